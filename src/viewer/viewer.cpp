@@ -1,0 +1,58 @@
+#include "viewer/viewer.h"
+
+#include "render/draw_object.h"
+#include "scene/objects.h"
+
+std::string CheckImageSize(int width, int height) {
+  if (width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide) return {};
+  return "The image size " + std::to_string(width) + " x " + std::to_string(height) +
+         " cannot be shown: width and height must each lie between 1 and " +
+         std::to_string(kMaxImageSide) + " pixels.";
+}
+
+void ApplyIntrinsics(ViewerState& state) {
+  CameraModel& camera = state.m_camera;
+  camera.fx = state.m_fx;
+  camera.fy = state.m_fy;
+  camera.cx = state.m_cx;
+  camera.cy = state.m_cy;
+  camera.k1 = state.m_k1;
+  camera.k2 = state.m_k2;
+  camera.p1 = state.m_p1;
+  camera.p2 = state.m_p2;
+  SetImageBounds(camera, state.m_imageWidth, state.m_imageHeight);
+}
+
+void ConfigureViewer(ViewerState& state) {
+  // The pose does not enter the bounds, so copying the intrinsics and computing the bounds before
+  // the pose gives the same camera as the other order.
+  ApplyIntrinsics(state);
+  SetPose(state.m_camera, state.m_camX, state.m_camY, state.m_camZ, state.m_pan, state.m_tilt);
+  state.m_nearClip = kNearClip;
+  BuildObjects(state.m_objects);
+  if (CheckImageSize(state.m_imageWidth, state.m_imageHeight).empty()) {
+    state.m_image.create(state.m_imageHeight, state.m_imageWidth, CV_8UC1);
+  }
+}
+
+bool StartViewer(ViewerState& state, const ImageSink& show, std::string* error) {
+  ConfigureViewer(state);
+  return Refresh(state, show, error);
+}
+
+bool Refresh(ViewerState& state, const ImageSink& show, std::string* error) {
+  const std::string problem = CheckImageSize(state.m_imageWidth, state.m_imageHeight);
+  if (!problem.empty()) {
+    if (error != nullptr) *error = problem;
+    return false;
+  }
+  // create() keeps the buffer when rows, columns and type are unchanged.
+  state.m_image.create(state.m_imageHeight, state.m_imageWidth, CV_8UC1);
+  state.m_image.setTo(0);
+  const int type = state.m_objectType;
+  if (type >= 0 && type < kObjectCount) {
+    DrawObject(state, state.m_objects[type], state.m_image, state.m_projected);
+  }
+  if (show) show(state.m_image);
+  return true;
+}

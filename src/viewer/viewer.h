@@ -1,0 +1,37 @@
+#pragma once
+// Start-up and redraw of the viewer, free of any user-interface toolkit. How a finished picture is
+// shown is handed in: the program passes cv::imshow on the window "image", tests and the command
+// line keep the image instead.
+#include <functional>
+#include <string>
+
+#include "viewer/viewer_state.h"
+
+using ImageSink = std::function<void(const cv::Mat& image)>;
+
+// Largest image side, in pixels, that the viewer allocates (a 16384 x 16384 buffer is 256 MiB).
+constexpr int kMaxImageSide = 16384;
+
+// Empty when width x height is an image size the viewer can allocate; otherwise the message that
+// tells the user why not.
+std::string CheckImageSize(int width, int height);
+
+// Copies m_fx ... m_p2 into the camera and recomputes its image bounds for m_imageWidth x
+// m_imageHeight.
+void ApplyIntrinsics(ViewerState& state);
+
+// Start-up after the settings have been read, without the first picture: intrinsics, pose and
+// bounds into the camera, the near depth, the four objects and the image buffer (when its size is
+// one CheckImageSize accepts).
+void ConfigureViewer(ViewerState& state);
+
+// Start-up after the settings have been read: intrinsics, pose and bounds into the camera, the
+// near depth, the four objects, the image, and the first Refresh. Returns Refresh's result.
+bool StartViewer(ViewerState& state, const ImageSink& show, std::string* error);
+
+// Redraws the image from the current members and hands it to show: the image is brought to
+// m_imageHeight x m_imageWidth (reusing the buffer when the size is unchanged), cleared, the
+// selected object is drawn (nothing for a type outside 0 to 3), and show is called. When the size
+// is refused by CheckImageSize, nothing is allocated, drawn or shown, the previous image stays,
+// *error (if given) says why and the result is false.
+bool Refresh(ViewerState& state, const ImageSink& show, std::string* error);

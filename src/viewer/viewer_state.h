@@ -1,0 +1,49 @@
+#pragma once
+// The viewer state: every input of the program with its start value, the camera in use, the four
+// test objects, the near-plane depth and the image. The main dialog owns one by value; every
+// other function receives it by reference for one call and keeps nothing.
+//
+// The input members (m_objectType to m_showWorldCoord) and m_camera are separate copies: an input
+// reaches the camera only through SetPose (start-up, "Set", a navigation key) or through
+// ApplyIntrinsics (start-up, "Apply").
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "geometry/camera_model.h"
+#include "geometry/types.h"
+#include "scene/objects.h"
+
+struct ViewerState {
+  // The render target: CV_8UC1, m_imageHeight rows by m_imageWidth columns after a Refresh.
+  cv::Mat m_image;
+  CameraModel m_camera;
+  // Depth of the near clipping plane; set to kNearClip at start-up and never changed.
+  double m_nearClip = 0.0;
+  ObjectSet m_objects;
+
+  // Inputs (shown in the dialog; the first sixteen are stored in the settings file).
+  int m_objectType = OBJECT_RECTANGLE;
+  double m_camX = 0.5;
+  double m_camY = -1.0;
+  double m_camZ = 1.5;
+  double m_pan = 0.0;    // degrees
+  double m_tilt = -40.0;  // degrees
+  double m_fx = 300.0;
+  double m_fy = 300.0;
+  double m_cx = 320.0;
+  double m_cy = 240.0;
+  double m_k1 = 0.0;
+  double m_k2 = 0.0;
+  double m_p1 = 0.0;
+  double m_p2 = 0.0;
+  int m_imageWidth = 640;
+  int m_imageHeight = 480;
+  int m_showPixelCoord = 0;  // 0 off, non-zero on
+  int m_showWorldCoord = 0;  // 0 off, non-zero on
+
+  // Scratch list of projected points, reused by every drawing so that a redraw allocates nothing
+  // once it has grown to the largest object.
+  std::vector<ImagePoint> m_projected;
+};
+
+constexpr double kNearClip = 0.01;
