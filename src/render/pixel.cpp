@@ -1,6 +1,7 @@
 #include "render/pixel.h"
 
 #include <cmath>
+#include <utility>
 
 bool RoundToPixel(double v, int& out) {
   if (!(std::fabs(v) <= kPixelLimit)) return false;  // also rejects NaN
@@ -16,40 +17,53 @@ bool ToPixel(const ImagePoint& p, cv::Point& out) {
   return true;
 }
 
+namespace {
+
+enum : int { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
+
+int Outcode(const ImagePoint& p) {
+  return (p.x < -kPixelLimit ? kLeft : 0) | (p.x > kPixelLimit ? kRight : 0) |
+         (p.y < -kPixelLimit ? kTop : 0) | (p.y > kPixelLimit ? kBottom : 0);
+}
+
+// The other coordinate of the point of the line through p and q whose coordinate along the
+// clipped axis is at: interpolated from the end nearer to at, which keeps the direction of an edge
+// with one end near the image, and computed on halves so that no difference overflows.
+double Interpolate(double pAlong, double pOther, double qAlong, double qOther, double at) {
+  if (std::fabs(at - qAlong) > std::fabs(at - pAlong)) {
+    std::swap(pAlong, qAlong);
+    std::swap(pOther, qOther);
+  }
+  const double ratio = (at * 0.5 - qAlong * 0.5) / (pAlong * 0.5 - qAlong * 0.5);
+  const double other = qOther + 2.0 * ((pOther * 0.5 - qOther * 0.5) * ratio);
+  return other > kPixelLimit ? kPixelLimit : (other < -kPixelLimit ? -kPixelLimit : other);
+}
+
+}  // namespace
+
 bool EdgeToPixels(const ImagePoint& a, const ImagePoint& b, cv::Point& p1, cv::Point& p2) {
   if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) {
     return false;
   }
-  if (ToPixel(a, p1) && ToPixel(b, p2)) return true;
-
-  // Liang-Barsky against the square |x|, |y| <= kPixelLimit, for a point a + t * (b - a). The cut
-  // is made on halved coordinates, where b - a cannot overflow; halving is exact here.
-  const double ax = a.x * 0.5, ay = a.y * 0.5;
-  const double dx = b.x * 0.5 - ax;
-  const double dy = b.y * 0.5 - ay;
-  const double half = kPixelLimit * 0.5;
-  double t0 = 0.0;
-  double t1 = 1.0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {ax + half, half - ax, ay + half, half - ay};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return false;
-      continue;
-    }
-    const double r = q[i] / p[i];
-    if (p[i] < 0.0) {
-      if (r > t0) t0 = r;
-    } else if (r < t1) {
-      t1 = r;
+  // Cut the edge to the square |x|, |y| <= kPixelLimit, one border at a time: the end outside is
+  // moved exactly onto the border it crosses. Each end needs at most two moves.
+  ImagePoint ca = a;
+  ImagePoint cb = b;
+  for (int step = 0; step < 4; ++step) {
+    const int codeA = Outcode(ca);
+    const int codeB = Outcode(cb);
+    if ((codeA | codeB) == 0) break;
+    if ((codeA & codeB) != 0) return false;  // both beyond the same border
+    ImagePoint& p = codeA != 0 ? ca : cb;
+    const ImagePoint& q = codeA != 0 ? cb : ca;
+    const int code = codeA != 0 ? codeA : codeB;
+    if (code & (kLeft | kRight)) {
+      const double x = code & kLeft ? -kPixelLimit : kPixelLimit;
+      p = {x, Interpolate(p.x, p.y, q.x, q.y, x)};
+    } else {
+      const double y = code & kTop ? -kPixelLimit : kPixelLimit;
+      p = {Interpolate(p.y, p.x, q.y, q.x, y), y};
     }
   }
-  if (!(t0 <= t1)) return false;
-  // Rounding in the cut may land a hair beyond the square; pull such a value back onto it.
-  auto onSquare = [](double v) {
-    return v > kPixelLimit ? kPixelLimit : (v < -kPixelLimit ? -kPixelLimit : v);
-  };
-  const ImagePoint ca{onSquare(2.0 * (ax + dx * t0)), onSquare(2.0 * (ay + dy * t0))};
-  const ImagePoint cb{onSquare(2.0 * (ax + dx * t1)), onSquare(2.0 * (ay + dy * t1))};
   return ToPixel(ca, p1) && ToPixel(cb, p2);
 }

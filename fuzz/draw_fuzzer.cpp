@@ -1,0 +1,211 @@
+// Fuzz target: the whole drawing path on arbitrary inputs.
+//
+// Every input member of the viewer (camera position, pan, tilt, the eight intrinsics, the object
+// type, the label switches) takes an arbitrary double or int: NaN of either sign, infinities,
+// subnormals, -0, values next to the limits of double, or plain raw bits. The image is kept small
+// (1..64 pixels a side) so that each run is fast. The viewer then starts as the program does
+// (ConfigureViewer, Refresh) and goes through a short sequence of the program's own steps:
+// navigation keys, "Apply" with new intrinsics and size, a new object, other label switches, each
+// followed by a Refresh.
+//
+// Beyond the sanitizers' checks and libFuzzer's -timeout (every drawing must end quickly), each
+// Refresh must succeed for an accepted size and leave an image of exactly that size holding only
+// the grey levels 0, 128 and 255, and the camera's image bounds must stay finite whatever the
+// intrinsics.
+//
+// Input layout, read front to back; a missing byte keeps the start value, so the empty input is
+// the program's first picture:
+//   13 doubles m_camX ... m_p2, each a selector byte: 0..63 a value from kSpecial, 64..127 the
+//      next 8 bytes as raw bits, 128..255 the start value plus (selector - 192) / 16;
+//   width, height: one byte each, 1 + byte % 64;
+//   object type: one byte, 0..3 from byte % 4 below 248, otherwise the next 4 bytes as an int;
+//   label switches: one byte, bit 0 pixel labels, bit 1 world labels;
+//   then up to kMaxSteps steps of one byte each (see Step).
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "fuzz_support.h"
+#include "viewer/navigation.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using qv_fuzz::Check;
+
+constexpr int kMaxSide = 64;
+constexpr int kMaxSteps = 24;
+
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const double kSpecial[] = {
+    0.0,         -0.0,         1.0,          -1.0,         kNaN,          -kNaN,
+    kInf,        -kInf,        DBL_MAX,      -DBL_MAX,     DBL_MIN,       -DBL_MIN,
+    DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e308,      -1e308,       1e-308,        -1e-308,
+    1e154,       -1e154,       1e-154,       -1e-154,      1e16,          -1e16,
+    9007199254740993.0, 0.01,  -0.01,        0.005,        0.02,          0.5,
+    1.5,         -40.0,        90.0,         -90.0,        180.0,         -180.0,
+    360.0,       720.0,        1e-10,        -1e-10,       300.0,         320.0,
+    240.0,       -0.2,         0.05,         1e6,          -1e6,          2147483648.0,
+    -2147483649.0, 1073741824.0, 4.0,        -4.0,         1e-300,        1e300,
+    3.0,         2.0,          0.999999999999, 1.000000000001, 1e-5,     -1e-5,
+    1e5,         -1e5,         0.1,          -0.1,
+};
+static_assert(sizeof kSpecial / sizeof kSpecial[0] == 64, "one special value per selector");
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return pos_ >= size_; }
+  bool Byte(std::uint8_t& b) {
+    if (pos_ >= size_) return false;
+    b = data_[pos_++];
+    return true;
+  }
+  template <typename T>
+  bool Raw(T& value) {
+    if (size_ - pos_ < sizeof value) {
+      pos_ = size_;
+      return false;
+    }
+    std::memcpy(&value, data_ + pos_, sizeof value);
+    pos_ += sizeof value;
+    return true;
+  }
+  void Double(double& member) {
+    std::uint8_t selector;
+    if (!Byte(selector)) return;
+    if (selector < 64) {
+      member = kSpecial[selector];
+    } else if (selector < 128) {
+      Raw(member);
+    } else {
+      member += (static_cast<int>(selector) - 192) / 16.0;
+    }
+  }
+  void Side(int& member) {
+    std::uint8_t b;
+    if (Byte(b)) member = 1 + b % kMaxSide;
+  }
+  void ObjectType(int& member) {
+    std::uint8_t b;
+    if (!Byte(b)) return;
+    if (b < 248) {
+      member = b % 4;
+    } else {
+      Raw(member);
+    }
+  }
+  void Labels(ViewerState& state) {
+    std::uint8_t b;
+    if (!Byte(b)) return;
+    state.m_showPixelCoord = b & 1;
+    state.m_showWorldCoord = (b >> 1) & 1;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+std::string Describe(const ViewerState& s) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "object %d cam (%a, %a, %a) pan %a tilt %a fx %a fy %a cx %a cy %a k1 %a k2 %a "
+                "p1 %a p2 %a size %d x %d labels %d/%d",
+                s.m_objectType, s.m_camX, s.m_camY, s.m_camZ, s.m_pan, s.m_tilt, s.m_fx, s.m_fy,
+                s.m_cx, s.m_cy, s.m_k1, s.m_k2, s.m_p1, s.m_p2, s.m_imageWidth, s.m_imageHeight,
+                s.m_showPixelCoord, s.m_showWorldCoord);
+  return text;
+}
+
+void CheckBounds(const ViewerState& state) {
+  const CameraModel& c = state.m_camera;
+  Check(std::isfinite(c.xMin) && std::isfinite(c.xMax) && std::isfinite(c.yMin) &&
+            std::isfinite(c.yMax),
+        "SetImageBounds left a bound that is not finite", Describe(state));
+}
+
+void RefreshAndCheck(ViewerState& state) {
+  bool shown = false;
+  std::string error;
+  const bool ok = Refresh(
+      state, [&shown](const cv::Mat&) { shown = true; }, &error);
+  Check(ok && shown && error.empty(), "Refresh refused an accepted image size", Describe(state));
+  const cv::Mat& image = state.m_image;
+  Check(image.type() == CV_8UC1 && image.rows == state.m_imageHeight &&
+            image.cols == state.m_imageWidth,
+        "Refresh left an image of the wrong size or type", Describe(state));
+  for (int r = 0; r < image.rows; ++r) {
+    const std::uint8_t* row = image.ptr<std::uint8_t>(r);
+    for (int c = 0; c < image.cols; ++c) {
+      Check(row[c] == 0 || row[c] == 128 || row[c] == 255,
+            "the image holds a grey level other than 0, 128, 255", Describe(state));
+    }
+  }
+}
+
+// One step of the program, chosen by a byte:
+//   0..11  navigation key (byte / 2), with Shift or Ctrl when the byte is odd
+//   12     "Apply": new intrinsics and image size from the following bytes
+//   13     a new object type from the next byte(s)
+//   14     new label switches from the next byte
+//   15     a new image size without "Apply" (the buffer follows, the bounds do not)
+void Step(Reader& in, ViewerState& state) {
+  std::uint8_t b;
+  if (!in.Byte(b)) return;
+  const int choice = b % 16;
+  if (choice < 12) {
+    NavigationStep(state, static_cast<NavKey>(choice / 2), choice % 2 == 1);
+  } else if (choice == 12) {
+    for (double* m : {&state.m_fx, &state.m_fy, &state.m_cx, &state.m_cy, &state.m_k1,
+                      &state.m_k2, &state.m_p1, &state.m_p2}) {
+      in.Double(*m);
+    }
+    in.Side(state.m_imageWidth);
+    in.Side(state.m_imageHeight);
+    ApplyIntrinsics(state);
+    CheckBounds(state);
+  } else if (choice == 13) {
+    in.ObjectType(state.m_objectType);
+  } else if (choice == 14) {
+    in.Labels(state);
+  } else {
+    in.Side(state.m_imageWidth);
+    in.Side(state.m_imageHeight);
+  }
+  RefreshAndCheck(state);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Reader in(data, size);
+  ViewerState state;
+  for (double* m : {&state.m_camX, &state.m_camY, &state.m_camZ, &state.m_pan, &state.m_tilt,
+                    &state.m_fx, &state.m_fy, &state.m_cx, &state.m_cy, &state.m_k1, &state.m_k2,
+                    &state.m_p1, &state.m_p2}) {
+    in.Double(*m);
+  }
+  // The start size is the program's 640 x 480 only for the empty input; otherwise small.
+  if (!in.Empty()) {
+    state.m_imageWidth = 1 + state.m_imageWidth % kMaxSide;
+    state.m_imageHeight = 1 + state.m_imageHeight % kMaxSide;
+  }
+  in.Side(state.m_imageWidth);
+  in.Side(state.m_imageHeight);
+  in.ObjectType(state.m_objectType);
+  in.Labels(state);
+
+  ConfigureViewer(state);
+  CheckBounds(state);
+  RefreshAndCheck(state);
+  for (int i = 0; i < kMaxSteps && !in.Empty(); ++i) Step(in, state);
+  return 0;
+}
