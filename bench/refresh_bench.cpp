@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "allocation_counter.h"
 #include "bench_cameras.h"
 #include "geometry/projection.h"
 #include "render/annotations.h"
@@ -102,10 +103,16 @@ void Replay(cv::Mat& image, const std::vector<DrawOp>& ops) {
 
 void Refresh(benchmark::State& bench, int object, int width, int height, bool labels) {
   ViewerState state = BenchState(object, width, height, labels);
+  Refresh(state, nullptr, nullptr);  // grows the buffers once
+  const std::size_t allocationsBefore = AllocationCount();
   for (auto _ : bench) {
     Refresh(state, nullptr, nullptr);
     benchmark::DoNotOptimize(static_cast<const void*>(state.m_image.data));
   }
+  // operator new calls per Refresh once the image size is steady; the baseline's count is what
+  // OpenCV's own calls make (putText builds its outline in a vector).
+  bench.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(AllocationCount() - allocationsBefore) / bench.iterations());
 }
 
 void Baseline(benchmark::State& bench, int object, int width, int height, bool labels) {
@@ -119,10 +126,13 @@ void Baseline(benchmark::State& bench, int object, int width, int height, bool l
     bench.SkipWithError("the baseline does not draw the same picture as Refresh");
     return;
   }
+  const std::size_t allocationsBefore = AllocationCount();
   for (auto _ : bench) {
     Replay(image, ops);
     benchmark::DoNotOptimize(static_cast<const void*>(image.data));
   }
+  bench.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(AllocationCount() - allocationsBefore) / bench.iterations());
 }
 
 void BM_Refresh_BoxPixelLabels_640x480(benchmark::State& s) { Refresh(s, 2, 640, 480, true); }
