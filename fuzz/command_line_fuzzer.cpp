@@ -30,7 +30,6 @@ std::FILE* DevNull() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using qv_fuzz::Check;
   std::vector<std::string> args;
   if (size > 0) {
     const char* text = reinterpret_cast<const char*>(data);
@@ -46,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CommandLine command;
   std::string error;
   if (!ParseCommandLine(args, command, error)) {
-    Check(!error.empty(), "ParseCommandLine refused a command line without a message");
+    QV_CHECK(!error.empty(), "ParseCommandLine refused a command line without a message");
     return 0;
   }
-  Check(command.action != CommandLine::kNone, "ParseCommandLine accepted a line without action");
+  QV_CHECK(command.action != CommandLine::kNone, "ParseCommandLine accepted a line without action");
 
   const qv_fuzz::ScratchDir& scratch = qv_fuzz::Scratch();
   if (!command.settingsPath.empty()) {
@@ -67,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const int code = RunCommandLine(command, DevNull(), DevNull());
-  Check(code == kExitOk || code == kExitFileError || code == kExitUsage,
-        "RunCommandLine returned an undocumented exit code", std::to_string(code));
+  QV_CHECK(code == kExitOk || code == kExitFileError || code == kExitUsage,
+           "RunCommandLine returned an undocumented exit code", std::to_string(code));
   if (command.action == CommandLine::kRender && code == kExitOk) {
-    Check(!qv_fuzz::ReadFile(command.renderPath).empty(), "--render succeeded without an image");
+    QV_CHECK(!qv_fuzz::ReadFile(command.renderPath).empty(), "--render succeeded without an image");
   }
   return 0;
 }

@@ -11,7 +11,11 @@
 // Beyond the sanitizers' checks and libFuzzer's -timeout (every drawing must end quickly), each
 // Refresh must succeed for an accepted size and leave an image of exactly that size holding only
 // the grey levels 0, 128 and 255, and the camera's image bounds must stay finite whatever the
-// intrinsics.
+// intrinsics. The end-point labels rest on one more promise, checked after every Refresh: the
+// projected points that DrawObject worked with are exactly those of ProjectPoint, and a segment
+// whose two ends lie at least the near depth in front and inside the image rectangle comes out of
+// ClipSegment with both ends unmoved, exactly equal to those projected points (equal doubles with
+// the same sign; NaN only matches NaN).
 //
 // Input layout, read front to back; a missing byte keeps the start value, so the empty input is
 // the program's first picture:
@@ -30,12 +34,12 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "geometry/clipping.h"
+#include "geometry/projection.h"
 #include "viewer/navigation.h"
 #include "viewer/viewer.h"
 
 namespace {
-
-using qv_fuzz::Check;
 
 constexpr int kMaxSide = 64;
 constexpr int kMaxSteps = 24;
@@ -43,19 +47,18 @@ constexpr int kMaxSteps = 24;
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// clang-format off
 const double kSpecial[] = {
-    0.0,         -0.0,         1.0,          -1.0,         kNaN,          -kNaN,
-    kInf,        -kInf,        DBL_MAX,      -DBL_MAX,     DBL_MIN,       -DBL_MIN,
-    DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e308,      -1e308,       1e-308,        -1e-308,
-    1e154,       -1e154,       1e-154,       -1e-154,      1e16,          -1e16,
-    9007199254740993.0, 0.01,  -0.01,        0.005,        0.02,          0.5,
-    1.5,         -40.0,        90.0,         -90.0,        180.0,         -180.0,
-    360.0,       720.0,        1e-10,        -1e-10,       300.0,         320.0,
-    240.0,       -0.2,         0.05,         1e6,          -1e6,          2147483648.0,
-    -2147483649.0, 1073741824.0, 4.0,        -4.0,         1e-300,        1e300,
-    3.0,         2.0,          0.999999999999, 1.000000000001, 1e-5,     -1e-5,
-    1e5,         -1e5,         0.1,          -0.1,
+    0.0,     -0.0,     1.0,      -1.0,      kNaN,    -kNaN,   kInf,    -kInf,
+    DBL_MAX, -DBL_MAX, DBL_MIN,  -DBL_MIN,  DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e308, -1e308,
+    1e-308,  -1e-308,  1e154,    -1e154,    1e-154,  -1e-154, 1e16,    -1e16,
+    9007199254740993.0, 0.01,    -0.01,     0.005,   0.02,    0.5,     1.5,     -40.0,
+    90.0,    -90.0,    180.0,    -180.0,    360.0,   720.0,   1e-10,   -1e-10,
+    300.0,   320.0,    240.0,    -0.2,      0.05,    1e6,     -1e6,    2147483648.0,
+    -2147483649.0, 1073741824.0, 4.0, -4.0, 1e-300,  1e300,   3.0,     2.0,
+    0.999999999999, 1.000000000001, 1e-5, -1e-5, 1e5, -1e5,   0.1,     -0.1,
 };
+// clang-format on
 static_assert(sizeof kSpecial / sizeof kSpecial[0] == 64, "one special value per selector");
 
 class Reader {
@@ -127,9 +130,56 @@ std::string Describe(const ViewerState& s) {
 
 void CheckBounds(const ViewerState& state) {
   const CameraModel& c = state.m_camera;
-  Check(std::isfinite(c.xMin) && std::isfinite(c.xMax) && std::isfinite(c.yMin) &&
-            std::isfinite(c.yMax),
-        "SetImageBounds left a bound that is not finite", Describe(state));
+  QV_CHECK(std::isfinite(c.xMin) && std::isfinite(c.xMax) && std::isfinite(c.yMin) &&
+               std::isfinite(c.yMax),
+           "SetImageBounds left a bound that is not finite", Describe(state));
+}
+
+// Equal values, zeros with the same sign. Any NaN matches any NaN: the labels compare with ==, for
+// which a NaN is never equal, and the sign or payload of a NaN depends on the order in which the
+// compiler feeds operands to the processor (the two-lane projection and the one-point projection
+// may differ there without consequence).
+bool SameCoordinate(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+bool SameValue(const ImagePoint& a, const ImagePoint& b) {
+  return SameCoordinate(a.x, b.x) && SameCoordinate(a.y, b.y);
+}
+
+// The promise the end-point labels rest on (see the top of this file).
+void CheckUnmovedEnds(const ViewerState& state) {
+  const int type = state.m_objectType;
+  if (type < 0 || type >= kObjectCount) return;
+  const WireObject& object = state.m_objects[type];
+  const CameraModel& camera = state.m_camera;
+  QV_CHECK(state.m_projected.size() == object.points.size(),
+           "DrawObject did not project every point", Describe(state));
+  for (std::size_t i = 0; i < object.points.size(); ++i) {
+    QV_CHECK(SameValue(state.m_projected[i], ProjectPoint(camera, object.points[i])),
+             "ProjectPoints differs from ProjectPoint",
+             Describe(state) + " point " + std::to_string(i));
+  }
+  auto inside = [&camera](const CameraPoint& p) {
+    if (!(p.Z >= kNearClip)) return false;
+    const double x = p.X / p.Z;
+    const double y = p.Y / p.Z;
+    return camera.xMin <= x && x <= camera.xMax && camera.yMin <= y && y <= camera.yMax;
+  };
+  for (const Edge& edge : object.edges) {
+    if (edge.kind != EDGE_SEGMENT) continue;
+    const Point3D& a = object.points[edge.from];
+    const Point3D& b = object.points[edge.to];
+    if (!inside(CameraFromWorld(camera, a)) || !inside(CameraFromWorld(camera, b))) continue;
+    ImagePoint first, second;
+    QV_CHECK(ClipSegment(camera, first, second, a, b, kNearClip),
+             "a segment wholly inside the image was clipped away", Describe(state));
+    QV_CHECK(
+        SameValue(first, ProjectPoint(camera, a)) && SameValue(second, ProjectPoint(camera, b)),
+        "ClipSegment moved an end that lies inside the image",
+        Describe(state) + " edge " + std::to_string(edge.from) + "-" + std::to_string(edge.to));
+  }
 }
 
 void RefreshAndCheck(ViewerState& state) {
@@ -137,18 +187,19 @@ void RefreshAndCheck(ViewerState& state) {
   std::string error;
   const bool ok = Refresh(
       state, [&shown](const cv::Mat&) { shown = true; }, &error);
-  Check(ok && shown && error.empty(), "Refresh refused an accepted image size", Describe(state));
+  QV_CHECK(ok && shown && error.empty(), "Refresh refused an accepted image size", Describe(state));
   const cv::Mat& image = state.m_image;
-  Check(image.type() == CV_8UC1 && image.rows == state.m_imageHeight &&
-            image.cols == state.m_imageWidth,
-        "Refresh left an image of the wrong size or type", Describe(state));
+  QV_CHECK(image.type() == CV_8UC1 && image.rows == state.m_imageHeight &&
+               image.cols == state.m_imageWidth,
+           "Refresh left an image of the wrong size or type", Describe(state));
   for (int r = 0; r < image.rows; ++r) {
     const std::uint8_t* row = image.ptr<std::uint8_t>(r);
     for (int c = 0; c < image.cols; ++c) {
-      Check(row[c] == 0 || row[c] == 128 || row[c] == 255,
-            "the image holds a grey level other than 0, 128, 255", Describe(state));
+      QV_CHECK(row[c] == 0 || row[c] == 128 || row[c] == 255,
+               "the image holds a grey level other than 0, 128, 255", Describe(state));
     }
   }
+  CheckUnmovedEnds(state);
 }
 
 // One step of the program, chosen by a byte:
@@ -164,8 +215,8 @@ void Step(Reader& in, ViewerState& state) {
   if (choice < 12) {
     NavigationStep(state, static_cast<NavKey>(choice / 2), choice % 2 == 1);
   } else if (choice == 12) {
-    for (double* m : {&state.m_fx, &state.m_fy, &state.m_cx, &state.m_cy, &state.m_k1,
-                      &state.m_k2, &state.m_p1, &state.m_p2}) {
+    for (double* m : {&state.m_fx, &state.m_fy, &state.m_cx, &state.m_cy, &state.m_k1, &state.m_k2,
+                      &state.m_p1, &state.m_p2}) {
       in.Double(*m);
     }
     in.Side(state.m_imageWidth);

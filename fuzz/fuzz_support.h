@@ -17,9 +17,17 @@ namespace qv_fuzz {
   std::abort();
 }
 
-inline void Check(bool ok, const char* what, const std::string& detail = std::string()) {
-  if (!ok) Fail(what, detail);
-}
+}  // namespace qv_fuzz
+
+// QV_CHECK(condition, what[, detail]): fails the run with the message what when condition does
+// not hold. detail (a std::string expression) is evaluated only then, so that building a long
+// description costs nothing on the millions of passing checks.
+#define QV_CHECK(condition, ...)                    \
+  do {                                              \
+    if (!(condition)) ::qv_fuzz::Fail(__VA_ARGS__); \
+  } while (false)
+
+namespace qv_fuzz {
 
 // A folder of its own under $TMPDIR (or /tmp), emptied and removed when the process ends. Every
 // file a fuzz target writes goes in here.
@@ -27,8 +35,8 @@ class ScratchDir {
  public:
   ScratchDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/qv_fuzz_XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qv_fuzz_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot create a scratch folder", pattern);
     path_ = pattern;
   }

@@ -10,8 +10,10 @@
 //    same value (NaN to NaN, signs of zeros and NaNs included);
 //  * the round trips: FormatInt reads back to the same int; the 15-digit text of a double reads
 //    back completely, to a value that shows the same 15-digit text again and lies within half a
-//    unit of the 15th digit plus the rounding of the read (relative 5e-15 + DBL_EPSILON; below
-//    DBL_MIN one subnormal step, where the text carries more digits than the double); the
+//    unit of the 15th digit plus the rounding of the read (relative 5e-15 + DBL_EPSILON, plus
+//    one subnormal step for values below DBL_MIN, whose spacing is absolute) -- except for the
+//    few doubles whose 15-digit text rounds up beyond the largest double, which must read back
+//    as the infinity of their sign; the
 //    "%lf" text reads back completely to a value that writes the same "%lf" text again.
 #include <cfloat>
 #include <climits>
@@ -26,8 +28,6 @@
 #include "settings/number_text.h"
 
 namespace {
-
-using qv_fuzz::Check;
 
 constexpr std::size_t kIntBoxChars = 63;
 constexpr std::size_t kDoubleBoxChars = 399;
@@ -83,72 +83,82 @@ void CheckInt(const char* text, std::size_t length) {
   // The reference stops at a NUL, as a C string would.
   const std::size_t cLength = strnlen(text, length);
   const std::size_t expectedUsed = ReferenceInt(text, cLength, expected, fits);
-  Check(used == expectedUsed, "ScanInt consumed an unexpected number of characters",
-        std::string(text, cLength));
+  QV_CHECK(used == expectedUsed, "ScanInt consumed an unexpected number of characters",
+           std::string(text, cLength));
   if (used == 0) {
-    Check(value == 12345, "ScanInt changed the value without reading a number");
+    QV_CHECK(value == 12345, "ScanInt changed the value without reading a number");
     return;
   }
-  Check(value == expected, "ScanInt read a wrong value", std::string(text, cLength));
+  QV_CHECK(value == expected, "ScanInt read a wrong value", std::string(text, cLength));
   if (fits) {
     const std::string copy(text, cLength);
     int scanned = 0;
     int count = 0;
     if (std::sscanf(copy.c_str(), "%d%n", &scanned, &count) == 1) {
-      Check(scanned == value && static_cast<std::size_t>(count) == used,
-            "ScanInt and sscanf(\"%d\") disagree", copy);
+      QV_CHECK(scanned == value && static_cast<std::size_t>(count) == used,
+               "ScanInt and sscanf(\"%d\") disagree", copy);
     }
   }
   // The int box shows the value with "%d"; that text reads back whole to the same int.
   const std::string shown = FormatInt(value);
   int back = 0;
-  Check(ScanInt(shown.data(), shown.size(), back) == shown.size() && back == value,
-        "FormatInt does not read back", shown);
+  QV_CHECK(ScanInt(shown.data(), shown.size(), back) == shown.size() && back == value,
+           "FormatInt does not read back", shown);
 }
+
+// The doubles above this one show as 1.79769313486232e+308 with 15 digits, which lies beyond the
+// largest double and reads back as infinity: the box's "%.*g" text cannot hold them. That is the
+// box format's own limit (the value was already beyond any sensible input), not a reader fault.
+constexpr double kLargestShownFinite = 1.797693134862315e308;
 
 void CheckDoubleRoundTrips(double value) {
   // The double box: 15 significant digits.
   const std::string shown = FormatDouble15(value);
   double back = 0.0;
-  Check(ScanDouble(shown.data(), shown.size(), back) == shown.size(),
-        "the 15-digit text of a double does not read back whole", shown);
-  Check(FormatDouble15(back) == shown, "the 15-digit text changes on a second round trip",
-        shown + " -> " + FormatDouble15(back));
-  if (std::isnan(value) || std::isinf(value) || value == 0.0) {
-    Check(SameDouble(back, value), "a special value does not survive the 15-digit text", shown);
+  QV_CHECK(ScanDouble(shown.data(), shown.size(), back) == shown.size(),
+           "the 15-digit text of a double does not read back whole", shown);
+  if (std::isfinite(value) && std::fabs(value) > kLargestShownFinite) {
+    QV_CHECK(std::isinf(back) && std::signbit(back) == std::signbit(value),
+             "the 15-digit text of a double next to the largest did not become infinity", shown);
   } else {
-    const double error = std::fabs(back - value);
-    const double allowed =
-        std::fabs(value) >= DBL_MIN ? (5e-15 + DBL_EPSILON) * std::fabs(value) : DBL_TRUE_MIN;
-    Check(error <= allowed, "the 15-digit text moved the value too far",
-          Show(value) + " -> " + shown + " -> " + Show(back));
+    QV_CHECK(FormatDouble15(back) == shown, "the 15-digit text changes on a second round trip",
+             shown + " -> " + FormatDouble15(back));
+    if (std::isnan(value) || std::isinf(value) || value == 0.0) {
+      QV_CHECK(SameDouble(back, value), "a special value does not survive the 15-digit text",
+               shown);
+    } else {
+      const double error = std::fabs(back - value);
+      const double allowed = (5e-15 + DBL_EPSILON) * std::fabs(value) + DBL_TRUE_MIN;
+      QV_CHECK(error <= allowed, "the 15-digit text moved the value too far",
+               Show(value) + " -> " + shown + " -> " + Show(back));
+    }
   }
 
   // The settings file: "%lf".
   const std::string fixed = FormatFixed6(value);
   double restored = 0.0;
-  Check(ScanDouble(fixed.data(), fixed.size(), restored) == fixed.size(),
-        "the \"%lf\" text of a double does not read back whole", fixed);
-  Check(FormatFixed6(restored) == fixed, "the \"%lf\" text changes on a second round trip",
-        fixed + " -> " + FormatFixed6(restored));
+  QV_CHECK(ScanDouble(fixed.data(), fixed.size(), restored) == fixed.size(),
+           "the \"%lf\" text of a double does not read back whole", fixed);
+  QV_CHECK(FormatFixed6(restored) == fixed, "the \"%lf\" text changes on a second round trip",
+           fixed + " -> " + FormatFixed6(restored));
 }
 
 void CheckDouble(const char* text, std::size_t length) {
   double value = 12345.0;
   const std::size_t used = ScanDouble(text, length, value);
-  Check(used <= length, "ScanDouble consumed more than it was given");
+  QV_CHECK(used <= length, "ScanDouble consumed more than it was given");
   const std::string copy(text, strnlen(text, length));
   double scanned = 0.0;
   int count = 0;
   const bool scanfReads = std::sscanf(copy.c_str(), "%lf%n", &scanned, &count) == 1;
   if (used == 0) {
-    Check(value == 12345.0, "ScanDouble changed the value without reading a number");
-    Check(!scanfReads, "sscanf(\"%lf\") reads a number that ScanDouble does not", copy);
+    QV_CHECK(value == 12345.0, "ScanDouble changed the value without reading a number");
+    QV_CHECK(!scanfReads, "sscanf(\"%lf\") reads a number that ScanDouble does not", copy);
     return;
   }
   if (scanfReads) {
-    Check(SameDouble(scanned, value), "ScanDouble and sscanf(\"%lf\") read different values",
-          copy + ": " + Show(value) + " vs " + Show(scanned));
+    QV_CHECK(SameDouble(scanned, value), "ScanDouble and sscanf(\"%lf\") read different values",
+             copy + ": " + Show(value) + " vs " + Show(scanned));
   }
   CheckDoubleRoundTrips(value);
 }

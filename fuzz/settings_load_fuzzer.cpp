@@ -17,24 +17,24 @@
 #include "viewer/viewer_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using qv_fuzz::Check;
   const std::string input = qv_fuzz::Scratch().File("input.cfg");
   const std::string saved = qv_fuzz::Scratch().File("settings.cfg");
   qv_fuzz::WriteFile(input, data, size);
 
   ViewerState state;
   const SettingsLoad loaded = LoadSettingsFile(state, input);
-  Check(loaded != SettingsLoad::kUnreadable, "a regular file was reported unreadable");
+  QV_CHECK(loaded != SettingsLoad::kUnreadable, "a regular file was reported unreadable");
 
   const std::string text = FormatSettings(state);
-  Check(SaveSettings(state, saved), "SaveSettings failed in a writable folder");
+  QV_CHECK(SaveSettings(state, saved), "SaveSettings failed in a writable folder");
   const std::string written = qv_fuzz::ReadFile(saved);
-  Check(written == text, "the saved file differs from FormatSettings", written + "\n--\n" + text);
+  QV_CHECK(written == text, "the saved file differs from FormatSettings",
+           written + "\n--\n" + text);
 
   ViewerState again;
-  Check(LoadSettingsFile(again, saved) == SettingsLoad::kComplete,
-        "a file written by SaveSettings did not load completely", written);
-  Check(FormatSettings(again) == text, "save and load did not restore the same values",
-        text + "\n--\n" + FormatSettings(again));
+  QV_CHECK(LoadSettingsFile(again, saved) == SettingsLoad::kComplete,
+           "a file written by SaveSettings did not load completely", written);
+  QV_CHECK(FormatSettings(again) == text, "save and load did not restore the same values",
+           text + "\n--\n" + FormatSettings(again));
   return 0;
 }

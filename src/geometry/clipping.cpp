@@ -1,6 +1,16 @@
 #include "geometry/clipping.h"
 
+#include <cmath>
+
 namespace {
+
+// Both ends are finite points. A NaN or infinite coordinate has no place in the image: it would
+// slip past the exact-equality tests (NaN equals nothing), IntersectRanges keeps the other range
+// when a bound of its first range is NaN, and the parametric cut would then report NaN or
+// infinite ends as visible.
+bool FiniteEnds(double x1, double y1, double x2, double y2) {
+  return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+}
 
 bool InsideRectangle(const CameraModel& c, double x, double y) {
   return c.xMin <= x && x <= c.xMax && c.yMin <= y && y <= c.yMax;
@@ -27,6 +37,7 @@ bool IntersectRanges(double a0, double a1, double b0, double b1, double& lo, dou
 bool ClipNormalizedSegment(const CameraModel& camera, double& x1, double& y1, double& x2,
                            double& y2) {
   const CameraModel& c = camera;
+  if (!FiniteEnds(x1, y1, x2, y2)) return false;
   if (x1 == x2 && y1 == y2) return InsideRectangle(c, x1, y1);
 
   double lo = 0.0;
@@ -99,6 +110,7 @@ bool ClipSegment(const CameraModel& camera, ImagePoint& first, ImagePoint& secon
 bool ClipNormalizedLine(const CameraModel& camera, double& xa, double& ya, double& xb, double& yb,
                         double near, double za, double zb) {
   const CameraModel& c = camera;
+  if (!FiniteEnds(xa, ya, xb, yb)) return false;
   // The line passes through the camera centre: its image is a single point.
   if (xa == xb && ya == yb) return InsideRectangle(c, xa, ya);
 

@@ -15,6 +15,7 @@ bool IntersectRanges(double a0, double a1, double b0, double b1, double& lo, dou
 
 // Cuts the normalized segment (x1, y1)-(x2, y2) to the image rectangle. On true the ends are
 // replaced by those of the part inside, the (x1, y1) side first; on false they are unchanged.
+// A segment with a NaN or infinite coordinate has no image: false.
 bool ClipNormalizedSegment(const CameraModel& camera, double& x1, double& y1, double& x2,
                            double& y2);
 
@@ -27,6 +28,7 @@ bool ClipSegment(const CameraModel& camera, ImagePoint& first, ImagePoint& secon
 // lie at depths za and zb (not 0; equal exactly when the line is parallel to the image plane) to
 // the stretch between the near-plane image and the vanishing point, and to the rectangle. On
 // true the two ends replace a and b, in the order met when walking the image line from a to b.
+// A NaN or infinite coordinate of a or b: false.
 bool ClipNormalizedLine(const CameraModel& camera, double& xa, double& ya, double& xb, double& yb,
                         double near, double za, double zb);
 

@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "settings/file_replace.h"
 #include "settings/number_text.h"
 
 namespace {
@@ -32,20 +31,6 @@ const Slot kSlots[16] = {
     DoubleSlot(&ViewerState::m_p1),      DoubleSlot(&ViewerState::m_p2),
     IntSlot(&ViewerState::m_imageWidth), IntSlot(&ViewerState::m_imageHeight),
 };
-
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 enum class ReadResult { kAssigned, kNotANumber, kEndOfInput };
 
@@ -95,18 +80,7 @@ std::string FormatSettings(const ViewerState& state) {
 
 bool SaveSettings(const ViewerState& state, const std::string& path) {
   const std::string text = FormatSettings(state);
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  // mkstemp creates the file for its owner only; give it the mode a new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  ok = WriteAll(fd, text) && ok;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return ReplaceFile(path, text.data(), text.size());
 }
 
 SettingsLoad LoadSettingsFile(ViewerState& state, const std::string& path) {

@@ -9,6 +9,7 @@
 #include "geometry/projection.h"
 #include "render/draw_object.h"
 #include "scene/hidden_points.h"
+#include "settings/file_replace.h"
 #include "settings/number_text.h"
 #include "settings/settings_file.h"
 #include "viewer/viewer.h"
@@ -226,12 +227,16 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "quorvista: %s\n", error.c_str());
         return kExitUsage;
       }
+      // cv::imwrite does not notice a short write (a full disk, a file size limit) and would
+      // leave a truncated picture behind; encode in memory and replace the file as a whole.
+      std::vector<uchar> png;
       bool written = false;
       try {
-        written = cv::imwrite(command.renderPath, state.m_image);
+        written = cv::imencode(".png", state.m_image, png);
       } catch (const cv::Exception&) {
         written = false;
       }
+      written = written && ReplaceFile(command.renderPath, png.data(), png.size());
       if (!written) {
         std::fprintf(err, "quorvista: cannot write the image '%s'\n", command.renderPath.c_str());
         return kExitFileError;

@@ -1,0 +1,80 @@
+#pragma once
+// The main dialog: every input of the viewer in a control, the commands "Set", "Apply",
+// "Save Settings" and OK, the object radio buttons, the two label switches, and the keyboard
+// navigation of the camera. It owns the viewer state by value; the picture is shown through an
+// ImageSink (the window "image" in the program, a recorder in tests).
+//
+// Every command has one shape: data exchange from the controls into the members (a box that
+// cannot be read is reported and the command goes on with the members as they are), the
+// command's own step on the camera, then Refresh. The start-up runs when the dialog is first
+// shown: the settings file, the controls, the camera, the objects and the first picture.
+#include <QDialog>
+#include <QIcon>
+#include <map>
+#include <memory>
+
+#include "viewer/navigation.h"
+#include "viewer/viewer.h"
+
+class QMenu;
+class NavigationKeyFilter;
+
+class CQuorvistaDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The program passes ShowInImageWindow; tests pass a sink of their own.
+  explicit CQuorvistaDlg(ImageSink show);
+  CQuorvistaDlg();
+  ~CQuorvistaDlg() override;
+
+  const ViewerState& State() const { return m_state; }
+
+  // The control of the given id (nullptr when there is none).
+  QWidget* Control(int id) const;
+
+  // One pass of the data exchange: to the controls (false) or from the controls (true). A failed
+  // pass from the controls shows its message, puts the focus on the box with its text selected,
+  // and returns false.
+  bool UpdateData(bool saveAndValidate = true);
+
+  // Commands.
+  void OnSet();
+  void OnApply();
+  void OnObjectType();
+  void OnShowPixelCoord();
+  void OnShowWorldCoord();
+  void OnSaveSettings();
+  // One press of a navigation key, wherever it was pressed; modifier is Shift or Ctrl held.
+  void OnKeyDown(NavKey key, bool modifier);
+
+  // OK: closes the image windows, then ends the dialog if the data exchange succeeds.
+  void accept() override;
+  // Cancel (Escape, the close box, the window manager's close): closes the image windows and
+  // ends the dialog without data exchange.
+  void reject() override;
+
+  // The entries of the dialog's context menu, the About entry last after a separator.
+  void FillContextMenu(QMenu& menu);
+  void ShowAboutBox();
+  // The note on the navigation keys (F1).
+  void ShowKeyHelp();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void OnInitDialog();
+  // Redraws and shows the picture; a refused image size is reported and the old picture stays.
+  bool Refresh();
+  void Warn(const QString& text);
+
+  ViewerState m_state;
+  ImageSink m_show;
+  QIcon m_icon;
+  std::map<int, QWidget*> m_controls;
+  std::unique_ptr<NavigationKeyFilter> m_keyFilter;
+  bool m_started = false;
+};

@@ -1,0 +1,136 @@
+#!/bin/bash
+# End-to-end test of the interactive program with real key presses.
+#
+#   run_e2e.sh QUORVISTA FIND_PICTURE
+#
+# Starts its own virtual X server, runs QUORVISTA in an empty folder, presses navigation keys with
+# xdotool on the window "image" and on the dialog, and after each batch compares the picture shown
+# in the window "image" pixel for pixel with `QUORVISTA --render` for the same keys (FIND_PICTURE
+# locates the picture inside the captured window). Then Escape on the dialog must close both
+# windows and end the program with status 0. Also checks the message printed without a display.
+#
+# Set QV_E2E_SCREENSHOT=FILE.png to keep a capture of the whole screen before Escape.
+# Exit status: 0 passed, 1 failed, 77 a needed tool is missing.
+set -u
+
+QUORVISTA=$(realpath "$1")
+FIND_PICTURE=$(realpath "$2")
+
+for tool in Xvfb xdotool import; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+# In a sanitizer build, what the X11 platform and D-Bus keep until exit is not our leak.
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/app.log" ] && sed 's/^/  quorvista: /' "$work/app.log"
+  exit 1
+}
+
+# Polls a command for up to $1 tenths of a second; true as soon as it succeeds.
+poll() {
+  local tenths=$1
+  shift
+  for ((i = 0; i < tenths; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- Without a display the program says so and ends with status 1. -----------------------------
+expected_message="quorvista: no display (DISPLAY is not set); use --render, --points or --edges for the command line"
+message=$(cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$QUORVISTA" 2>&1 > /dev/null)
+status=$?
+[ "$status" -eq 1 ] || fail "without a display the exit status is $status, not 1"
+[ "$message" = "$expected_message" ] || fail "without a display the message is '$message'"
+
+# --- A virtual X server of our own, on a display number it picks itself. ------------------------
+Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+poll 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+echo "display $DISPLAY"
+
+# --- The program, in an empty folder (no settings.cfg). -----------------------------------------
+mkdir "$work/run"
+(cd "$work/run" && exec "$QUORVISTA") > "$work/app.log" 2>&1 &
+app_pid=$!
+
+find_window() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
+has_window() { [ -n "$(find_window "$1")" ]; }
+poll 200 has_window '^image$' || fail "the window \"image\" did not appear"
+poll 100 has_window '^Quorvista$' || fail "the dialog did not appear"
+image=$(find_window '^image$')
+dialog=$(find_window '^Quorvista$')
+
+# Nothing manages the windows here, so place the dialog below the image window: a capture of the
+# window "image" must not contain the dialog.
+eval "$(xdotool getwindowgeometry --shell "$image")"
+timeout 10 xdotool windowmove --sync "$dialog" 0 $((Y + HEIGHT + 40)) || fail "cannot move the dialog"
+
+# The picture in the window "image" must become the command line's picture for the keys so far.
+expect_picture() {
+  local keys=$1 label=$2
+  local render=("$QUORVISTA" --render "$work/expected.png")
+  [ -n "$keys" ] && render+=(--keys "$keys")
+  (cd "$work/run" && "${render[@]}") || fail "$label: the command line could not render"
+  check() {
+    import -window "$image" "$work/capture.png" 2> /dev/null &&
+      "$FIND_PICTURE" "$work/capture.png" "$work/expected.png" > "$work/match.txt"
+  }
+  poll 100 check || fail "$label: the window shows another picture ($(cat "$work/match.txt"))"
+  echo "ok: $label ($(cat "$work/match.txt"))"
+}
+
+# Focuses a window and presses keys in it.
+press() {
+  local window=$1
+  shift
+  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
+  timeout 30 xdotool key --delay 60 "$@" || fail "cannot press $*"
+}
+
+expect_picture "" "first picture"
+
+press "$image" Up Up ctrl+Up Left shift+Right Prior
+keys="Up,Up,Ctrl+Up,Left,Shift+Right,PageUp"
+expect_picture "$keys" "keys on the window image"
+
+# Alt+Left is not a navigation key and must change nothing.
+press "$dialog" Down Right alt+Left ctrl+Down Next shift+Left Up Up
+keys="$keys,Down,Right,Ctrl+Down,PageDown,Shift+Left,Up,Up"
+expect_picture "$keys" "keys on the dialog"
+
+if [ -n "${QV_E2E_SCREENSHOT:-}" ]; then
+  import -window root "$QV_E2E_SCREENSHOT" && echo "screenshot: $QV_E2E_SCREENSHOT"
+fi
+
+# --- Escape on the dialog ends everything. ------------------------------------------------------
+press "$dialog" Escape
+gone() { ! has_window '^(image|Quorvista)$'; }
+poll 100 gone || fail "a window is still open after Escape"
+ended() { ! kill -0 "$app_pid" 2> /dev/null; }
+poll 100 ended || fail "the program is still running"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "ok: Escape closed both windows and the program ended with status 0"
+exit 0

@@ -1,0 +1,220 @@
+// Saving the settings when the file system says no. For each fault (a folder nothing may be
+// created in, a file that may not be replaced, a working folder that has been removed, a folder
+// where the file should be, a file size limit too small for the file) SaveSettings must report
+// failure -- the dialog then shows "fail to save settings!" -- leave the previous file byte for
+// byte as it was, and leave no temporary file behind. A last row gives the size limit just enough
+// room and must succeed, which shows that the limit rows fail for the limit and not for the way
+// the test runs them.
+//
+// The tests run as root in CI, and root ignores permission bits, so a folder or file is made
+// unchangeable with the immutable inode flag instead (what "chattr +i" sets); a row that needs it
+// is skipped, with the reason, where the file system or the process cannot set it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings/settings_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+using qvtest::ReadFile;
+using qvtest::TempWorkDir;
+using qvtest::WriteFile;
+
+// Sets or clears the immutable flag of path. Empty on success, otherwise why not.
+std::string SetImmutable(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
+  int flags = 0;
+  std::string problem;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    problem = std::string("the file system keeps no inode flags (") + std::strerror(errno) + ")";
+  } else {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+      problem = std::string("cannot set the immutable flag (") + std::strerror(errno) +
+                "; it needs CAP_LINUX_IMMUTABLE and a file system such as ext4, not tmpfs)";
+    }
+  }
+  close(fd);
+  return problem;
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The state whose file is already on disk, and the different one being saved over it.
+ViewerState PreviousState() {
+  ViewerState s;
+  s.m_objectType = 3;
+  s.m_camX = -7.25;
+  s.m_imageWidth = 800;
+  return s;
+}
+ViewerState NewState() {
+  ViewerState s;
+  s.m_objectType = 0;
+  s.m_camX = 1e6;
+  s.m_tilt = -89.5;
+  return s;
+}
+
+enum class Fault {
+  kFolderImmutable,  // nothing may be created in the working folder
+  kFileImmutable,    // the old file may not be replaced
+  kFolderRemoved,    // the working folder has been removed (it is still the working directory)
+  kFileIsAFolder,    // "settings.cfg" is a folder holding a file
+  kSizeLimit,        // RLIMIT_FSIZE of sizeLimit bytes, SIGXFSZ ignored
+};
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  long sizeLimit;     // kSizeLimit only: the limit in bytes,
+  bool fromFileSize;  // ... added to the size of the new file
+  bool saved;         // the expected result of SaveSettings
+};
+
+const FaultCase kFaults[] = {
+    {"FolderImmutable", Fault::kFolderImmutable, 0, false, false},
+    {"FileImmutable", Fault::kFileImmutable, 0, false, false},
+    {"FolderRemoved", Fault::kFolderRemoved, 0, false, false},
+    {"SettingsFileIsAFolder", Fault::kFileIsAFolder, 0, false, false},
+    {"SizeLimitZero", Fault::kSizeLimit, 0, false, false},
+    {"SizeLimitOneLine", Fault::kSizeLimit, 2, false, false},
+    {"SizeLimitOneByteShort", Fault::kSizeLimit, -1, true, false},
+    {"SizeLimitJustEnough", Fault::kSizeLimit, 0, true, true},
+};
+
+// Runs SaveSettings(state, path) in a child process under a file size limit, with SIGXFSZ ignored
+// as the program ignores it, so that an oversized write fails instead of ending the process.
+// Returns 1 for true, 0 for false, -1 when the child did not finish normally.
+int SaveUnderSizeLimit(const ViewerState& state, const std::string& path, rlim_t limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(3);
+    _exit(SaveSettings(state, path) ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  const int code = WEXITSTATUS(status);
+  return code <= 1 ? code : -1;
+}
+
+class SaveUnderFault : public testing::TestWithParam<FaultCase> {
+ protected:
+  void SetUp() override {
+    folder_ = work_.path() + "/work";
+    file_ = folder_ + "/settings.cfg";
+    ASSERT_EQ(mkdir(folder_.c_str(), 0755), 0);
+    previous_ = FormatSettings(PreviousState());
+    WriteFile(file_, previous_);
+    ASSERT_EQ(ReadFile(file_), previous_);
+  }
+
+  void TearDown() override {
+    // Whatever happened, nothing may stay immutable: the temporary folder must go.
+    for (const std::string& path : immutable_) SetImmutable(path, false);
+  }
+
+  TempWorkDir work_;
+  std::string folder_;
+  std::string file_;
+  std::string previous_;
+  std::vector<std::string> immutable_;
+};
+
+TEST_P(SaveUnderFault, FailsAndKeepsThePreviousFile) {
+  const FaultCase& c = GetParam();
+  const std::string text = FormatSettings(NewState());
+  ASSERT_NE(text, previous_);
+
+  bool saved = false;
+  switch (c.fault) {
+    case Fault::kFolderImmutable:
+    case Fault::kFileImmutable: {
+      const std::string target = c.fault == Fault::kFolderImmutable ? folder_ : file_;
+      const std::string problem = SetImmutable(target, true);
+      if (!problem.empty()) GTEST_SKIP() << "cannot make " << target << " immutable: " << problem;
+      immutable_.push_back(target);
+      saved = SaveSettings(NewState(), file_);
+      break;
+    }
+    case Fault::kFolderRemoved: {
+      // The program saves to "settings.cfg" in its working directory; here that directory is
+      // gone, with everything that was in it.
+      ASSERT_EQ(chdir(folder_.c_str()), 0);
+      ASSERT_EQ(unlink(file_.c_str()), 0);
+      ASSERT_EQ(rmdir(folder_.c_str()), 0);
+      saved = SaveSettings(NewState());
+      ASSERT_EQ(chdir(work_.path().c_str()), 0);
+      EXPECT_FALSE(IsFolder(folder_)) << "nothing may bring the removed folder back";
+      EXPECT_EQ(Listing(work_.path()), std::vector<std::string>{});
+      EXPECT_EQ(saved, c.saved);
+      return;  // there is no previous file left to compare
+    }
+    case Fault::kFileIsAFolder: {
+      ASSERT_EQ(unlink(file_.c_str()), 0);
+      ASSERT_EQ(mkdir(file_.c_str(), 0755), 0);
+      WriteFile(file_ + "/inside.txt", previous_);
+      saved = SaveSettings(NewState(), file_);
+      EXPECT_TRUE(IsFolder(file_));
+      EXPECT_EQ(Listing(file_), std::vector<std::string>{"inside.txt"});
+      EXPECT_EQ(ReadFile(file_ + "/inside.txt"), previous_);
+      EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"}) << "a stray file";
+      EXPECT_EQ(saved, c.saved);
+      return;
+    }
+    case Fault::kSizeLimit: {
+      const long limit = c.sizeLimit + (c.fromFileSize ? static_cast<long>(text.size()) : 0);
+      const int result = SaveUnderSizeLimit(NewState(), file_, static_cast<rlim_t>(limit));
+      ASSERT_NE(result, -1) << "the saving child did not finish normally";
+      saved = result == 1;
+      break;
+    }
+  }
+
+  EXPECT_EQ(saved, c.saved);
+  // On failure the previous file is untouched; on success it holds exactly the new text.
+  EXPECT_EQ(ReadFile(file_), c.saved ? text : previous_);
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"})
+      << "no temporary file may be left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveUnderFault, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
