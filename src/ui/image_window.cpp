@@ -9,3 +9,7 @@ void ShowInImageWindow(const cv::Mat& image) {
 void CloseImageWindows() {
   cv::destroyAllWindows();
 }
+
+void MoveImageWindow(int x, int y) {
+  cv::moveWindow(kImageWindowName, x, y);
+}

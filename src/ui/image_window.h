@@ -13,3 +13,6 @@ void ShowInImageWindow(const cv::Mat& image);
 
 // Closes every OpenCV window, "image" included.
 void CloseImageWindows();
+
+// Moves the window "image" to the screen position (x, y) of its frame's top-left corner.
+void MoveImageWindow(int x, int y);

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,7 +41,7 @@ bool UsableFocalLength(double f) {
 
 }  // namespace
 
-CQuorvistaDlg::CQuorvistaDlg() : CQuorvistaDlg(ShowInImageWindow) {}
+CQuorvistaDlg::CQuorvistaDlg() : CQuorvistaDlg(ShowInImageWindow) { m_placeImageWindow = true; }
 
 CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -106,7 +108,15 @@ void CQuorvistaDlg::OnInitDialog() {
   setWindowIcon(m_icon);
   if (LoadSettings(m_state)) UpdateData(false);
   ConfigureViewer(m_state);
-  Refresh();
+  const bool shown = Refresh();
+  if (m_placeImageWindow && shown) {
+    // The dialog at the top left of the screen and the picture to its right, so that neither
+    // hides the other (a window manager may still place them its own way).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr int kMargin = 24;
+    move(screen.left() + kMargin, screen.top() + kMargin);
+    MoveImageWindow(frameGeometry().right() + kMargin, frameGeometry().top());
+  }
   if (QWidget* first = Control(kIdcCamX)) first->setFocus();
 }
 

@@ -77,4 +77,6 @@ class CQuorvistaDlg : public QDialog {
   std::map<int, QWidget*> m_controls;
   std::unique_ptr<NavigationKeyFilter> m_keyFilter;
   bool m_started = false;
+  // The program's own window "image" is placed beside the dialog at start-up.
+  bool m_placeImageWindow = false;
 };
