@@ -1,7 +1,12 @@
 // The benchmark suite's entry point: every benchmark, then the comparisons with their targets.
+#include <clocale>
+
+#include "key_press_bench.h"
 #include "ratio_reporter.h"
 
 int main(int argc, char** argv) {
+  const auto application = MakeBenchApplication(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
   const std::vector<Comparison> comparisons = {
       {"1. ProjectPoints, box (8 points) / cv::projectPoints", "BM_ProjectPoints_Box",
        "BM_CvProjectPoints_Box", 0.25},
@@ -17,6 +22,16 @@ int main(int argc, char** argv) {
        "BM_Refresh_ParallelReadout_640x480", "BM_Baseline_ParallelReadout_640x480", 1.15},
       {"3. Refresh parallel + readout 1920x1080 / OpenCV calls",
        "BM_Refresh_ParallelReadout_1920x1080", "BM_Baseline_ParallelReadout_1920x1080", 1.15},
+      {"4. Key press, box + labels 1920x1080 / bare cv::imshow", "BM_KeyPress_1920x1080",
+       "BM_BareImshow_1920x1080", 1.15},
+      {"4. Key press, box + labels 640x480 / bare cv::imshow", "BM_KeyPress_640x480",
+       "BM_BareImshow_640x480", 1.5},
+      {"5. Key press 3840x2160 / bare cv::imshow", "BM_KeyPress_3840x2160",
+       "BM_BareImshow_3840x2160", 1.15},
+      {"5. Scale: key press 1920x1080 / key press 640x480 (pixels x6.75)",
+       "BM_KeyPress_1920x1080", "BM_KeyPress_640x480", 6.75},
+      {"5. Scale: key press 3840x2160 / key press 1920x1080 (pixels x4)",
+       "BM_KeyPress_3840x2160", "BM_KeyPress_1920x1080", 4.0},
   };
   return RunBenchmarksWithRatios(argc, argv, comparisons);
 }

@@ -1,0 +1,150 @@
+// A whole key press in the real dialog on the offscreen platform: the key event through the
+// application's key filter, the navigation step, the control update, SetPose, Refresh and
+// cv::imshow, until the event loop has painted the window "image". The baseline shows the same
+// two pictures with a bare cv::imshow and the same event processing.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+#include <memory>
+#include <opencv2/highgui.hpp>
+
+#include "allocation_counter.h"
+#include "key_press_bench.h"
+#include "ui/control_ids.h"
+#include "ui/quorvista_dlg.h"
+
+namespace {
+
+// Counts paint events of every widget inside the window "image".
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && widget->window()->windowTitle() == QLatin1String("image")) {
+        ++paints;
+      }
+    }
+    return false;
+  }
+  long paints = 0;
+};
+
+void SetBox(CQuorvistaDlg& dialog, int id, const QString& text) {
+  if (auto* box = qobject_cast<QLineEdit*>(dialog.Control(id))) box->setText(text);
+}
+
+void Press(QWidget* target, int key) {
+  QKeyEvent shortcut(QEvent::ShortcutOverride, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &shortcut);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+// The dialog with the box and pixel labels at the given size, the principal point in the middle.
+std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height) {
+  auto dialog = std::make_unique<CQuorvistaDlg>();
+  dialog->show();
+  QApplication::processEvents();
+  SetBox(*dialog, kIdcImageWidth, QString::number(width));
+  SetBox(*dialog, kIdcImageHeight, QString::number(height));
+  SetBox(*dialog, kIdcCx, QString::number(width / 2.0));
+  SetBox(*dialog, kIdcCy, QString::number(height / 2.0));
+  SetBox(*dialog, kIdcFx, QString::number(300.0 * height / 480.0));
+  SetBox(*dialog, kIdcFy, QString::number(300.0 * height / 480.0));
+  dialog->OnApply();
+  dialog->Control(kIdcBox)->setFocus();
+  static_cast<QAbstractButton*>(dialog->Control(kIdcBox))->click();
+  static_cast<QAbstractButton*>(dialog->Control(kIdcShowPixelCoord))->click();
+  dialog->Control(kIdcCamX)->setFocus();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  return dialog;
+}
+
+void KeyPress(benchmark::State& bench, int width, int height) {
+  auto dialog = StartDialog(width, height);
+  QWidget* focus = dialog->Control(kIdcCamX);
+  PaintCounter counter;
+  qApp->installEventFilter(&counter);
+  // Warm up: both pictures once, so that every buffer has its size.
+  for (int key : {Qt::Key_Left, Qt::Key_Right}) {
+    Press(focus, key);
+    QApplication::processEvents();
+  }
+  const long paintsBefore = counter.paints;
+  const std::size_t allocationsBefore = AllocationCount();
+  bool left = true;
+  for (auto _ : bench) {
+    Press(focus, left ? Qt::Key_Left : Qt::Key_Right);
+    QApplication::processEvents();
+    left = !left;
+  }
+  bench.counters["paints"] =
+      benchmark::Counter(double(counter.paints - paintsBefore) / bench.iterations());
+  bench.counters["allocs"] =
+      benchmark::Counter(double(AllocationCount() - allocationsBefore) / bench.iterations());
+  qApp->removeEventFilter(&counter);
+  dialog->close();
+  cv::destroyAllWindows();
+  QApplication::processEvents();
+}
+
+void BareImshow(benchmark::State& bench, int width, int height) {
+  // The two pictures a Left and a Right press show, drawn once by the real dialog.
+  auto dialog = StartDialog(width, height);
+  QWidget* focus = dialog->Control(kIdcCamX);
+  Press(focus, Qt::Key_Left);
+  const cv::Mat pictureA = dialog->State().m_image.clone();
+  Press(focus, Qt::Key_Right);
+  const cv::Mat pictureB = dialog->State().m_image.clone();
+  QApplication::processEvents();
+  PaintCounter counter;
+  qApp->installEventFilter(&counter);
+  for (const cv::Mat* picture : {&pictureA, &pictureB}) {
+    cv::imshow("image", *picture);
+    QApplication::processEvents();
+  }
+  const long paintsBefore = counter.paints;
+  const std::size_t allocationsBefore = AllocationCount();
+  bool left = true;
+  for (auto _ : bench) {
+    cv::imshow("image", left ? pictureA : pictureB);
+    QApplication::processEvents();
+    left = !left;
+  }
+  bench.counters["paints"] =
+      benchmark::Counter(double(counter.paints - paintsBefore) / bench.iterations());
+  bench.counters["allocs"] =
+      benchmark::Counter(double(AllocationCount() - allocationsBefore) / bench.iterations());
+  qApp->removeEventFilter(&counter);
+  dialog->close();
+  cv::destroyAllWindows();
+  QApplication::processEvents();
+}
+
+void BM_KeyPress_640x480(benchmark::State& s) { KeyPress(s, 640, 480); }
+void BM_BareImshow_640x480(benchmark::State& s) { BareImshow(s, 640, 480); }
+void BM_KeyPress_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080); }
+void BM_BareImshow_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080); }
+void BM_KeyPress_3840x2160(benchmark::State& s) { KeyPress(s, 3840, 2160); }
+void BM_BareImshow_3840x2160(benchmark::State& s) { BareImshow(s, 3840, 2160); }
+
+}  // namespace
+
+BENCHMARK(BM_KeyPress_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshow_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPress_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshow_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPress_3840x2160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshow_3840x2160)->Unit(benchmark::kMicrosecond);
+
+std::unique_ptr<QApplication> MakeBenchApplication(int& argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  return std::make_unique<QApplication>(argc, argv);
+}
