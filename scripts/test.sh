@@ -23,7 +23,8 @@ echo "== tests, normal build"
 (cd "$root/build" && ctest --output-on-failure -j "$jobs")
 
 echo "== tests, AddressSanitizer and UndefinedBehaviorSanitizer"
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizer/lsan.supp"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
+# Leak checking stays on; the dialog tests and the end-to-end test name the leaks of the system
+# libraries (Qt, fontconfig, X11, D-Bus) that are kept until exit.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
