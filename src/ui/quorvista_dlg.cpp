@@ -160,23 +160,19 @@ void CQuorvistaDlg::OnObjectType() {
 }
 
 void CQuorvistaDlg::OnShowPixelCoord() {
-  UpdateData(true);
-  if (m_state.m_showPixelCoord != 0) {
-    m_state.m_showWorldCoord = 0;
-    if (auto* other = qobject_cast<QAbstractButton*>(Control(kIdcShowWorldCoord))) {
-      other->setChecked(false);
-    }
-  }
-  Refresh();
+  OnLabelSwitch(m_state.m_showPixelCoord, m_state.m_showWorldCoord, kIdcShowWorldCoord);
 }
 
 void CQuorvistaDlg::OnShowWorldCoord() {
+  OnLabelSwitch(m_state.m_showWorldCoord, m_state.m_showPixelCoord, kIdcShowPixelCoord);
+}
+
+void CQuorvistaDlg::OnLabelSwitch(const int& clicked, int& other, int otherId) {
   UpdateData(true);
-  if (m_state.m_showWorldCoord != 0) {
-    m_state.m_showPixelCoord = 0;
-    if (auto* other = qobject_cast<QAbstractButton*>(Control(kIdcShowPixelCoord))) {
-      other->setChecked(false);
-    }
+  if (clicked != 0) {
+    // At most one kind of label: the other switch goes off, its box without a data exchange.
+    other = 0;
+    if (auto* box = qobject_cast<QAbstractButton*>(Control(otherId))) box->setChecked(false);
   }
   Refresh();
 }

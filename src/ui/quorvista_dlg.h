@@ -67,6 +67,9 @@ class CQuorvistaDlg : public QDialog {
 
  private:
   void OnInitDialog();
+  // A label check box was clicked: clicked is its member, other the member and otherId the box of
+  // the other switch.
+  void OnLabelSwitch(const int& clicked, int& other, int otherId);
   // Redraws and shows the picture; a refused image size is reported and the old picture stays.
   bool Refresh();
   void Warn(const QString& text);

@@ -28,44 +28,15 @@
 
 #include "settings/settings_file.h"
 #include "support/test_support.h"
+#include "support/file_support.h"
 
 namespace {
 
 using qvtest::ReadFile;
 using qvtest::TempWorkDir;
+using qvtest::Listing;
+using qvtest::SetImmutable;
 using qvtest::WriteFile;
-
-// Sets or clears the immutable flag of path. Empty on success, otherwise why not.
-std::string SetImmutable(const std::string& path, bool on) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + path + ": " + std::strerror(errno);
-  int flags = 0;
-  std::string problem;
-  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
-    problem = std::string("the file system keeps no inode flags (") + std::strerror(errno) + ")";
-  } else {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
-      problem = std::string("cannot set the immutable flag (") + std::strerror(errno) +
-                "; it needs CAP_LINUX_IMMUTABLE and a file system such as ext4, not tmpfs)";
-    }
-  }
-  close(fd);
-  return problem;
-}
-
-std::vector<std::string> Listing(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool IsFolder(const std::string& path) {
   struct stat info;

@@ -13,23 +13,18 @@
 #include "settings/number_text.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
+#include "support/state_support.h"
 
 namespace {
 
 using qvtest::ReadFile;
 using qvtest::TempWorkDir;
+using qvtest::Stored;
 using qvtest::WriteFile;
 
 const char kDefaultFile[] =
     "1\n0.500000\n-1.000000\n1.500000\n0.000000\n-40.000000\n300.000000\n300.000000\n"
     "320.000000\n240.000000\n0.000000\n0.000000\n0.000000\n0.000000\n640\n480\n";
-
-// The sixteen stored members, in file order, as doubles for easy comparison.
-std::vector<double> Stored(const ViewerState& s) {
-  return {double(s.m_objectType), s.m_camX, s.m_camY, s.m_camZ, s.m_pan, s.m_tilt,
-          s.m_fx, s.m_fy, s.m_cx, s.m_cy, s.m_k1, s.m_k2, s.m_p1, s.m_p2,
-          double(s.m_imageWidth), double(s.m_imageHeight)};
-}
 
 TEST(SaveSettings, WritesTheSixteenLinesOfTheStartValues) {
   TempWorkDir dir;

@@ -20,8 +20,11 @@
 #include "settings/settings_file.h"
 #include "ui/control_ids.h"
 #include "ui_test_support.h"
+#include "support/state_support.h"
 
 namespace {
+
+using qvtest::Stored;
 
 // The boxes in exchange order, with the good value each row types first.
 struct BoxValue {
@@ -147,25 +150,6 @@ bool Same(double actual, double expected) {
            std::signbit(expected) == std::signbit(actual);
   }
   return actual == expected && std::signbit(actual) == std::signbit(expected);
-}
-
-std::vector<double> Stored(const ViewerState& s) {
-  return {double(s.m_objectType),
-          s.m_camX,
-          s.m_camY,
-          s.m_camZ,
-          s.m_pan,
-          s.m_tilt,
-          s.m_fx,
-          s.m_fy,
-          s.m_cx,
-          s.m_cy,
-          s.m_k1,
-          s.m_k2,
-          s.m_p1,
-          s.m_p2,
-          double(s.m_imageWidth),
-          double(s.m_imageHeight)};
 }
 
 class BadBoxInput : public DialogTest, public testing::WithParamInterface<BoxCase> {};

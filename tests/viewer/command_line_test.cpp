@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "support/test_support.h"
+#include "support/file_support.h"
 #include "viewer/command_line.h"
 #include "viewer/navigation.h"
 #include "viewer/viewer.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using qvtest::TempWorkDir;
+using qvtest::Drain;
 using qvtest::WriteFile;
 
 struct CliRun {
@@ -22,16 +24,6 @@ struct CliRun {
   std::string out;
   std::string err;
 };
-
-std::string Drain(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 CliRun RunArgs(const std::vector<std::string>& args) {
   std::FILE* out = std::tmpfile();

@@ -24,12 +24,16 @@
 
 #include "settings/settings_file.h"
 #include "support/test_support.h"
+#include "support/state_support.h"
+#include "support/file_support.h"
 #include "viewer/command_line.h"
 #include "viewer/viewer_state.h"
 
 namespace {
 
 using qvtest::TempWorkDir;
+using qvtest::Stored;
+using qvtest::Drain;
 using qvtest::WriteFile;
 
 // The settings file every row starts from: sixteen values that all differ from the start values,
@@ -255,40 +259,10 @@ std::string Expand(std::string s, const std::string& text) {
   return s;
 }
 
-std::string Drain(std::FILE* f) {
-  std::rewind(f);
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
-
 int CountLines(const std::string& text) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
   return lines;
-}
-
-// The sixteen stored members in file order, as doubles (the ints convert exactly).
-std::vector<double> Stored(const ViewerState& s) {
-  return {double(s.m_objectType),
-          s.m_camX,
-          s.m_camY,
-          s.m_camZ,
-          s.m_pan,
-          s.m_tilt,
-          s.m_fx,
-          s.m_fy,
-          s.m_cx,
-          s.m_cy,
-          s.m_k1,
-          s.m_k2,
-          s.m_p1,
-          s.m_p2,
-          double(s.m_imageWidth),
-          double(s.m_imageHeight)};
 }
 
 // Exact comparison: the members are what the reader converted, not results of arithmetic. Zeros
