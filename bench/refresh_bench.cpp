@@ -160,3 +160,34 @@ BENCHMARK(BM_Refresh_ParallelReadout_640x480);
 BENCHMARK(BM_Baseline_ParallelReadout_640x480);
 BENCHMARK(BM_Refresh_ParallelReadout_1920x1080);
 BENCHMARK(BM_Baseline_ParallelReadout_1920x1080);
+
+namespace {
+
+// Each object with pixel labels on, beside a bare clear of a buffer of the same size.
+void BM_Refresh_Object(benchmark::State& bench) {
+  const int object = static_cast<int>(bench.range(0));
+  const int width = static_cast<int>(bench.range(1));
+  const int height = static_cast<int>(bench.range(2));
+  ViewerState state = BenchState(object, width, height, true);
+  Refresh(state, nullptr, nullptr);
+  for (auto _ : bench) {
+    Refresh(state, nullptr, nullptr);
+    benchmark::DoNotOptimize(static_cast<const void*>(state.m_image.data));
+  }
+}
+
+void BM_Clear(benchmark::State& bench) {
+  cv::Mat image(static_cast<int>(bench.range(1)), static_cast<int>(bench.range(0)), CV_8UC1);
+  for (auto _ : bench) {
+    image.setTo(0);
+    benchmark::DoNotOptimize(static_cast<const void*>(image.data));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Refresh_Object)
+    ->ArgNames({"object", "w", "h"})
+    ->ArgsProduct({{0, 1, 2, 3}, {640}, {480}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1920}, {1080}});
+BENCHMARK(BM_Clear)->ArgNames({"w", "h"})->Args({640, 480})->Args({1920, 1080});

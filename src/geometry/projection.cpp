@@ -14,8 +14,9 @@ namespace {
 
 #if defined(__SSE2__)
 // Two points at a time, with exactly the operations of CameraFromWorld, Distort and the pixel
-// mapping in their order: each lane computes the same bits as ProjectPoint. A lane at depth 0
-// divides by zero harmlessly (IEEE, exceptions masked) and is then replaced by (0, 0).
+// mapping in their order: each lane computes the same bits as ProjectPoint, except that a NaN may
+// carry the other sign (no comparison can tell). A lane at depth 0 divides by zero harmlessly
+// (IEEE, exceptions masked) and is then replaced by (0, 0).
 std::size_t ProjectPairs(const CameraModel& c, const Point3D* in, ImagePoint* out,
                          std::size_t count) {
   const __m128d cwx = _mm_set1_pd(c.center.x);

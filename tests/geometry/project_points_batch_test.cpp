@@ -3,6 +3,7 @@
 // depth 0, behind the camera, non-finite and far away, with and without distortion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -11,7 +12,12 @@
 
 namespace {
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// The same bits, except that two NaNs count as the same whatever their signs: no comparison can
+// tell them apart, and the paired computation may flip the sign of a NaN.
+bool SameBits(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(ProjectPointsBatch, EveryPointEqualsTheSinglePointProjection) {
   CameraModel plain;
