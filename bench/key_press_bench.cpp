@@ -47,8 +47,12 @@ void Press(QWidget* target, int key) {
   QApplication::sendEvent(target, &release);
 }
 
-// The dialog with the box and pixel labels at the given size, the principal point in the middle.
-std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height) {
+// The scene a key press redraws: the start-up rectangle, or the box with pixel labels (the
+// heaviest picture: most of its redraw is OpenCV's text rendering).
+enum class Scene { kStartUp, kBoxWithLabels };
+
+// The dialog at the given size, the principal point in the middle.
+std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height, Scene scene) {
   auto dialog = std::make_unique<CQuorvistaDlg>();
   dialog->show();
   QApplication::processEvents();
@@ -59,16 +63,17 @@ std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height) {
   SetBox(*dialog, kIdcFx, QString::number(300.0 * height / 480.0));
   SetBox(*dialog, kIdcFy, QString::number(300.0 * height / 480.0));
   dialog->OnApply();
-  dialog->Control(kIdcBox)->setFocus();
-  static_cast<QAbstractButton*>(dialog->Control(kIdcBox))->click();
-  static_cast<QAbstractButton*>(dialog->Control(kIdcShowPixelCoord))->click();
+  if (scene == Scene::kBoxWithLabels) {
+    static_cast<QAbstractButton*>(dialog->Control(kIdcBox))->click();
+    static_cast<QAbstractButton*>(dialog->Control(kIdcShowPixelCoord))->click();
+  }
   dialog->Control(kIdcCamX)->setFocus();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   return dialog;
 }
 
-void KeyPress(benchmark::State& bench, int width, int height) {
-  auto dialog = StartDialog(width, height);
+void KeyPress(benchmark::State& bench, int width, int height, Scene scene) {
+  auto dialog = StartDialog(width, height, scene);
   QWidget* focus = dialog->Control(kIdcCamX);
   PaintCounter counter;
   qApp->installEventFilter(&counter);
@@ -95,9 +100,9 @@ void KeyPress(benchmark::State& bench, int width, int height) {
   QApplication::processEvents();
 }
 
-void BareImshow(benchmark::State& bench, int width, int height) {
+void BareImshow(benchmark::State& bench, int width, int height, Scene scene) {
   // The two pictures a Left and a Right press show, drawn once by the real dialog.
-  auto dialog = StartDialog(width, height);
+  auto dialog = StartDialog(width, height, scene);
   QWidget* focus = dialog->Control(kIdcCamX);
   Press(focus, Qt::Key_Left);
   const cv::Mat pictureA = dialog->State().m_image.clone();
@@ -128,12 +133,18 @@ void BareImshow(benchmark::State& bench, int width, int height) {
   QApplication::processEvents();
 }
 
-void BM_KeyPress_640x480(benchmark::State& s) { KeyPress(s, 640, 480); }
-void BM_BareImshow_640x480(benchmark::State& s) { BareImshow(s, 640, 480); }
-void BM_KeyPress_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080); }
-void BM_BareImshow_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080); }
-void BM_KeyPress_3840x2160(benchmark::State& s) { KeyPress(s, 3840, 2160); }
-void BM_BareImshow_3840x2160(benchmark::State& s) { BareImshow(s, 3840, 2160); }
+constexpr Scene kStart = Scene::kStartUp;
+constexpr Scene kBox = Scene::kBoxWithLabels;
+void BM_KeyPress_640x480(benchmark::State& s) { KeyPress(s, 640, 480, kStart); }
+void BM_BareImshow_640x480(benchmark::State& s) { BareImshow(s, 640, 480, kStart); }
+void BM_KeyPress_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080, kStart); }
+void BM_BareImshow_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080, kStart); }
+void BM_KeyPress_3840x2160(benchmark::State& s) { KeyPress(s, 3840, 2160, kStart); }
+void BM_BareImshow_3840x2160(benchmark::State& s) { BareImshow(s, 3840, 2160, kStart); }
+void BM_KeyPressBoxLabels_640x480(benchmark::State& s) { KeyPress(s, 640, 480, kBox); }
+void BM_BareImshowBoxLabels_640x480(benchmark::State& s) { BareImshow(s, 640, 480, kBox); }
+void BM_KeyPressBoxLabels_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080, kBox); }
+void BM_BareImshowBoxLabels_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080, kBox); }
 
 }  // namespace
 
@@ -143,6 +154,10 @@ BENCHMARK(BM_KeyPress_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareImshow_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyPress_3840x2160)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareImshow_3840x2160)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPressBoxLabels_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshowBoxLabels_640x480)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPressBoxLabels_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshowBoxLabels_1920x1080)->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<QApplication> MakeBenchApplication(int& argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

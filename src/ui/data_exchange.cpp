@@ -40,7 +40,12 @@ QByteArray Leading(const QString& text, int limit) {
 
 void SetEditText(QWidget* widget, const QString& text) {
   auto* edit = qobject_cast<QLineEdit*>(widget);
-  if (edit != nullptr && edit->text() != text) edit->setText(text);
+  if (edit != nullptr && edit->text() != text) {
+    edit->setText(text);
+    // Show the start of a value too long for its box (its sign and leading digits), as a
+    // Windows edit box does after its text is set.
+    edit->setCursorPosition(0);
+  }
 }
 
 QString EditText(QWidget* widget) {

@@ -115,6 +115,9 @@ QWidget* CreateControl(QDialog& dialog, const ControlTemplate& control) {
     case K::kEdit: {
       auto* edit = new QLineEdit(&dialog);
       edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      // The box fills its own background (the dialog's colour), so a new value repaints the box
+      // alone and not the dialog and group box behind it, on every navigation key.
+      edit->setAutoFillBackground(true);
       return edit;
     }
     case K::kPushButton: {
