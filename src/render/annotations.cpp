@@ -1,5 +1,6 @@
 #include "render/annotations.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <opencv2/imgproc.hpp>
@@ -19,6 +20,38 @@ bool Unmoved(const ImagePoint& end, const ImagePoint& projected) {
   return end.x == projected.x && end.y == projected.y;
 }
 
+// "(v0,v1,...)" with each value as "%.<decimals>lf" would print it, into text. std::to_chars with
+// a precision rounds exactly as printf does in the "C" locale, at a fraction of its cost, which
+// matters with a dozen labels on every key press. Returns the length, or kLabelBufferSize when the
+// text does not fit (it is then not drawn).
+int FormatTuple(const double* values, int count, int decimals, char (&text)[kLabelBufferSize]) {
+  char* out = text;
+  char* const end = text + kLabelBufferSize - 1;  // room for the terminator
+  auto put = [&](char c) {
+    if (out == end) return false;
+    *out++ = c;
+    return true;
+  };
+  if (!put('(')) return kLabelBufferSize;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && !put(',')) return kLabelBufferSize;
+    const double v = values[i];
+    if (std::isnan(v)) {
+      // printf spells a NaN "nan" or "-nan"; to_chars agrees but keep it explicit.
+      for (const char* p = std::signbit(v) ? "-nan" : "nan"; *p != '\0'; ++p) {
+        if (!put(*p)) return kLabelBufferSize;
+      }
+      continue;
+    }
+    const std::to_chars_result r = std::to_chars(out, end, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return kLabelBufferSize;
+    out = r.ptr;
+  }
+  if (!put(')')) return kLabelBufferSize;
+  *out = '\0';
+  return static_cast<int>(out - text);
+}
+
 // Draws text with its baseline origin at column round(x), row round(y - 5).
 void DrawLabelText(cv::Mat& image, const char* text, int length, double x, double y) {
   int col = 0;
@@ -31,17 +64,24 @@ void DrawLabelText(cv::Mat& image, const char* text, int length, double x, doubl
 
 }  // namespace
 
+int FormatPixelLabel(double x, double y, char (&text)[kLabelBufferSize]) {
+  const double values[2] = {x, y};
+  return FormatTuple(values, 2, 1, text);
+}
+
+int FormatWorldLabel(const Point3D& point, char (&text)[kLabelBufferSize]) {
+  const double values[3] = {point.x, point.y, point.z};
+  return FormatTuple(values, 3, 0, text);
+}
+
 void DrawPixelLabel(cv::Mat& image, double x, double y) {
   char text[kLabelBufferSize];
-  const int length = std::snprintf(text, sizeof text, "(%.1lf,%.1lf)", x, y);
-  DrawLabelText(image, text, length, x, y);
+  DrawLabelText(image, text, FormatPixelLabel(x, y, text), x, y);
 }
 
 void DrawWorldLabel(cv::Mat& image, double x, double y, const Point3D& point) {
   char text[kLabelBufferSize];
-  const int length =
-      std::snprintf(text, sizeof text, "(%.0lf,%.0lf,%.0lf)", point.x, point.y, point.z);
-  DrawLabelText(image, text, length, x, y);
+  DrawLabelText(image, text, FormatWorldLabel(point, text), x, y);
 }
 
 void DrawEdgeLabels(const ViewerState& view, cv::Mat& image, const WireObject& object,

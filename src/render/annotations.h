@@ -22,6 +22,11 @@ void DrawEdgeLabels(const ViewerState& view, cv::Mat& image, const WireObject& o
                     const std::vector<ImagePoint>& projected, int from, int to,
                     const ImagePoint& first, const ImagePoint& second);
 
+// The label texts ("(%.1lf,%.1lf)" and "(%.0lf,%.0lf,%.0lf)"), exposed for tests. Return the
+// length, or kLabelBufferSize when the text would not fit its buffer.
+int FormatPixelLabel(double x, double y, char (&text)[kLabelBufferSize]);
+int FormatWorldLabel(const Point3D& point, char (&text)[kLabelBufferSize]);
+
 // "(x,y)" with one decimal, origin at (x, y - 5) rounded half to even.
 void DrawPixelLabel(cv::Mat& image, double x, double y);
 

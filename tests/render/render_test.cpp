@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/projection.h"
@@ -202,6 +204,44 @@ TEST(Labels, OriginIsTheRoundedEndFiveRowsUp) {
   cv::Mat image = cv::Mat::zeros(60, 100, CV_8UC1);
   DrawWorldLabel(image, 20, 30, {1, 0, 1});
   EXPECT_TRUE(SameImage(image, LabelReference(60, 100, "(1,0,1)", {20, 25})));
+}
+
+TEST(Labels, TextsAreWhatPrintfWrites) {
+  // The label texts are built without snprintf; they must match "(%.1lf,%.1lf)" and
+  // "(%.0lf,%.0lf,%.0lf)" character for character, halfway cases and long texts included.
+  std::vector<double> values = {0.0,    -0.0,    0.05,   0.15,   0.25,    0.35,     -0.05,
+                                2.5,    3.5,     -2.5,   233.30611588256124, 1e15, 123456.75,
+                                -1e300, 1e-300,  99.95,  -99.95, std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> pixel(-2000.0, 20000.0);
+  for (int i = 0; i < 2000; ++i) values.push_back(pixel(random));
+  for (int i = 0; i < 200; ++i) values.push_back(std::round(pixel(random)) / 2.0 + 0.05);
+  for (std::size_t i = 0; i + 1 < values.size(); ++i) {
+    const double x = values[i];
+    const double y = values[values.size() - 1 - i];
+    char expected[64];
+    const int expectedLength = std::snprintf(expected, sizeof expected, "(%.1lf,%.1lf)", x, y);
+    char text[kLabelBufferSize];
+    const int length = FormatPixelLabel(x, y, text);
+    if (expectedLength >= kLabelBufferSize) {
+      EXPECT_EQ(length, kLabelBufferSize) << expected;
+    } else {
+      ASSERT_EQ(length, expectedLength) << expected;
+      EXPECT_STREQ(text, expected);
+    }
+    const double z = values[(i * 7) % values.size()];
+    const int worldLength = std::snprintf(expected, sizeof expected, "(%.0lf,%.0lf,%.0lf)", x, y, z);
+    const int ours = FormatWorldLabel({x, y, z}, text);
+    if (worldLength >= kLabelBufferSize) {
+      EXPECT_EQ(ours, kLabelBufferSize) << expected;
+    } else {
+      ASSERT_EQ(ours, worldLength) << expected;
+      EXPECT_STREQ(text, expected);
+    }
+  }
 }
 
 TEST(Labels, OnlyUnmovedEndsAreLabelled) {
