@@ -38,6 +38,12 @@ int main(int argc, char** argv) {
        "BM_KeyPress_1920x1080", "BM_KeyPress_640x480", 6.75},
       {"5. Scale: key press 3840x2160 / key press 1920x1080 (pixels x4)",
        "BM_KeyPress_3840x2160", "BM_KeyPress_1920x1080", 4.0},
+      // The same steps for the bare cv::imshow: what showing alone costs as the image grows
+      // (beyond the caches it grows a little faster than the pixel count).
+      {"5. Scale: bare cv::imshow 1920x1080 / 640x480 (pixels x6.75)", "BM_BareImshow_1920x1080",
+       "BM_BareImshow_640x480", 6.75},
+      {"5. Scale: bare cv::imshow 3840x2160 / 1920x1080 (pixels x4)", "BM_BareImshow_3840x2160",
+       "BM_BareImshow_1920x1080", 4.0},
   };
   return RunBenchmarksWithRatios(argc, argv, comparisons);
 }
