@@ -216,12 +216,15 @@ void PrintTo(const ClipRow& r, std::ostream* os) {
 
 class ClipSegmentTable : public ::testing::TestWithParam<ClipRow> {};
 
-TEST_P(ClipSegmentTable, Ends) {
-  const ClipRow& r = GetParam();
+// Runs one row through a clipper: the result, and the ends (untouched when nothing is visible).
+using ClipFunction = bool (*)(const CameraModel&, ImagePoint&, ImagePoint&, Point3D, Point3D,
+                              double);
+
+void ExpectClipRow(ClipFunction clip, const ClipRow& r) {
   const CameraModel c = MakeCamera(r.pose, r.d);
   ImagePoint first{-7, -7};
   ImagePoint second{-9, -9};
-  ASSERT_EQ(ClipSegment(c, first, second, r.A, r.B, kNear), r.visible);
+  ASSERT_EQ(clip(c, first, second, r.A, r.B, kNear), r.visible);
   if (r.visible) {
     ExpectValue(first.x, r.fx, "first.x");
     ExpectValue(first.y, r.fy, "first.y");
@@ -234,6 +237,8 @@ TEST_P(ClipSegmentTable, Ends) {
     EXPECT_EQ(second.y, -9);
   }
 }
+
+TEST_P(ClipSegmentTable, Ends) { ExpectClipRow(ClipSegment, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Segments, ClipSegmentTable, ::testing::ValuesIn(kClipSegmentRows),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -404,24 +409,7 @@ const ClipRow kClipLineRows[] = {
 
 class ClipLineTable : public ::testing::TestWithParam<ClipRow> {};
 
-TEST_P(ClipLineTable, Ends) {
-  const ClipRow& r = GetParam();
-  const CameraModel c = MakeCamera(r.pose, r.d);
-  ImagePoint first{-7, -7};
-  ImagePoint second{-9, -9};
-  ASSERT_EQ(ClipLine(c, first, second, r.A, r.B, kNear), r.visible);
-  if (r.visible) {
-    ExpectValue(first.x, r.fx, "first.x");
-    ExpectValue(first.y, r.fy, "first.y");
-    ExpectValue(second.x, r.sx, "second.x");
-    ExpectValue(second.y, r.sy, "second.y");
-  } else {
-    EXPECT_EQ(first.x, -7);
-    EXPECT_EQ(first.y, -7);
-    EXPECT_EQ(second.x, -9);
-    EXPECT_EQ(second.y, -9);
-  }
-}
+TEST_P(ClipLineTable, Ends) { ExpectClipRow(ClipLine, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ClipLineTable, ::testing::ValuesIn(kClipLineRows),
                          [](const auto& info) { return std::string(info.param.name); });
