@@ -72,21 +72,22 @@ std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height, Scene scene) {
   return dialog;
 }
 
-void KeyPress(benchmark::State& bench, int width, int height, Scene scene) {
-  auto dialog = StartDialog(width, height, scene);
-  QWidget* focus = dialog->Control(kIdcCamX);
+// Times step(left) followed by the event processing that paints the window "image", alternating
+// left and right, after one warm-up of each; reports paints and operator new calls per step and
+// closes the dialog afterwards.
+template <typename Step>
+void MeasureShowing(benchmark::State& bench, std::unique_ptr<CQuorvistaDlg> dialog, Step step) {
   PaintCounter counter;
   qApp->installEventFilter(&counter);
-  // Warm up: both pictures once, so that every buffer has its size.
-  for (int key : {Qt::Key_Left, Qt::Key_Right}) {
-    Press(focus, key);
+  for (bool left : {true, false}) {  // every buffer gets its size
+    step(left);
     QApplication::processEvents();
   }
   const long paintsBefore = counter.paints;
   const std::size_t allocationsBefore = AllocationCount();
   bool left = true;
   for (auto _ : bench) {
-    Press(focus, left ? Qt::Key_Left : Qt::Key_Right);
+    step(left);
     QApplication::processEvents();
     left = !left;
   }
@@ -100,6 +101,13 @@ void KeyPress(benchmark::State& bench, int width, int height, Scene scene) {
   QApplication::processEvents();
 }
 
+void KeyPress(benchmark::State& bench, int width, int height, Scene scene) {
+  auto dialog = StartDialog(width, height, scene);
+  QWidget* focus = dialog->Control(kIdcCamX);
+  MeasureShowing(bench, std::move(dialog),
+                 [focus](bool left) { Press(focus, left ? Qt::Key_Left : Qt::Key_Right); });
+}
+
 void BareImshow(benchmark::State& bench, int width, int height, Scene scene) {
   // The two pictures a Left and a Right press show, drawn once by the real dialog.
   auto dialog = StartDialog(width, height, scene);
@@ -109,28 +117,9 @@ void BareImshow(benchmark::State& bench, int width, int height, Scene scene) {
   Press(focus, Qt::Key_Right);
   const cv::Mat pictureB = dialog->State().m_image.clone();
   QApplication::processEvents();
-  PaintCounter counter;
-  qApp->installEventFilter(&counter);
-  for (const cv::Mat* picture : {&pictureA, &pictureB}) {
-    cv::imshow("image", *picture);
-    QApplication::processEvents();
-  }
-  const long paintsBefore = counter.paints;
-  const std::size_t allocationsBefore = AllocationCount();
-  bool left = true;
-  for (auto _ : bench) {
+  MeasureShowing(bench, std::move(dialog), [&](bool left) {
     cv::imshow("image", left ? pictureA : pictureB);
-    QApplication::processEvents();
-    left = !left;
-  }
-  bench.counters["paints"] =
-      benchmark::Counter(double(counter.paints - paintsBefore) / bench.iterations());
-  bench.counters["allocs"] =
-      benchmark::Counter(double(AllocationCount() - allocationsBefore) / bench.iterations());
-  qApp->removeEventFilter(&counter);
-  dialog->close();
-  cv::destroyAllWindows();
-  QApplication::processEvents();
+  });
 }
 
 constexpr Scene kStart = Scene::kStartUp;
