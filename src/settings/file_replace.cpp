@@ -29,6 +29,7 @@ class FdCloser {
   }
   FdCloser(const FdCloser&) = delete;
   FdCloser& operator=(const FdCloser&) = delete;
+  int Get() const { return fd_; }
   int Release() { return std::exchange(fd_, -1); }
 
  private:
@@ -202,8 +203,8 @@ std::string RandomSuffix(int attempt) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     bits = static_cast<std::uint64_t>(now.tv_nsec) * 1000003u ^
-           static_cast<std::uint64_t>(now.tv_sec) ^
-           (static_cast<std::uint64_t>(getpid()) << 32) ^ static_cast<std::uint64_t>(attempt);
+           static_cast<std::uint64_t>(now.tv_sec) ^ (static_cast<std::uint64_t>(getpid()) << 32) ^
+           static_cast<std::uint64_t>(attempt);
   }
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string suffix;
@@ -248,8 +249,8 @@ bool WriteInPlace(int dir, const std::string& name, const char* data, std::size_
     close(fd);
     return false;
   }
-  ok = WriteAll(fd, data, size, 0) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-       fsync(fd) == 0;
+  ok =
+      WriteAll(fd, data, size, 0) && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
   if (!ok) {
     // What the system still allows: the old bytes and the old length, on the disk if it may be.
     if (WriteAll(fd, old.data(), old.size(), 0) &&
@@ -259,14 +260,6 @@ bool WriteInPlace(int dir, const std::string& name, const char* data, std::size_
   }
   ok = (close(fd) == 0) && ok;
   return ok;
-}
-
-// Flushes the folder's entries to the disk: the folder itself when it could be opened for
-// reading, otherwise the whole file system through the file (fd) just named in it. A file system
-// that cannot flush a folder at all (EINVAL) has nothing to flush.
-bool FlushFolder(int dir, bool folderReadable, int fd) {
-  if (!folderReadable) return syncfs(fd) == 0;
-  return fsync(dir) == 0 || errno == EINVAL;
 }
 
 }  // namespace
@@ -333,7 +326,8 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size, Li
   }
   FdCloser fdCloser(fd);
   auto discard = [&]() {
-    close(fdCloser.Release());
+    const int stillOpen = fdCloser.Release();
+    if (stillOpen >= 0) close(stillOpen);
     unlinkat(dir, temp.c_str(), 0);
   };
   if (keepMode && fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -347,13 +341,17 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size, Li
     return false;
   }
   // The attributes are set after the writes, which clear the file's capabilities, and before the
-  // mode, which a read-only one would stop them; the mode after the writes too, which clear the
-  // set-id bits of a file written by a process that is not root.
+  // mode, as a read-only mode would keep the user's attributes from being set; the mode after the
+  // writes too, which clear the set-id bits of a file written by a process that is not root.
   if (keepMode && !MatchXattrs(fd, xattrs)) {
     discard();
     return inPlace();
   }
-  if ((keepMode && fchmod(fd, old.st_mode & 07777) != 0) || fsync(fd) != 0) {
+  // A folder that could not be opened for reading is flushed with its whole file system, through a
+  // second descriptor of the new file.
+  FdCloser fileSystem(folderReadable ? -1 : dup(fd));
+  if ((keepMode && fchmod(fd, old.st_mode & 07777) != 0) || fsync(fd) != 0 ||
+      (!folderReadable && fileSystem.Get() < 0) || close(fdCloser.Release()) != 0) {
     discard();
     return false;
   }
@@ -365,6 +363,8 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size, Li
     if (keepMode && (why == EPERM || why == EACCES)) return inPlace();
     return false;
   }
-  const bool flushed = FlushFolder(dir, folderReadable, fd);
-  return (close(fdCloser.Release()) == 0) && flushed;
+  // The new name is on the disk only when the folder is. A file system that cannot flush a folder
+  // at all (EINVAL) has nothing to flush.
+  if (folderReadable) return fsync(dir) == 0 || errno == EINVAL;
+  return syncfs(fileSystem.Get()) == 0;
 }

@@ -27,8 +27,10 @@ enum class LinkPolicy {
 //  * the temporary file cannot be created for another reason than the folder's permission, a
 //    write fails or comes up short (a full disk, a file size limit), the flush of the temporary
 //    file, its close or the rename fails.
-// The result is false too when flushing the folder after the rename fails (or the close that
-// follows it): the file then has its new contents, which a power cut may still take back.
+// The result is false too when flushing the folder after the rename fails: the file then has its
+// new contents, which a power cut may still take back. (A folder that may be searched but not read
+// is flushed with its whole file system; one whose file system cannot flush folders, EINVAL,
+// counts as flushed.)
 // The file is written in place instead of replaced where replacing would change more than its
 // contents or is not allowed: when it has other names (hard links; with kFollow only), when this
 // process may not give a new file the old one's owner and group or one of the old one's extended

@@ -444,6 +444,16 @@ TEST_F(CarefulSave, AStickyFolderGetsTheFileWrittenInPlace) {
   EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
 }
 
+TEST_F(CarefulSave, AFolderThatMayNotBeReadStillTakesAFileAndIsFlushed) {
+  // Write and search permission without read: the folder cannot be opened to be flushed, and the
+  // save flushes the file system instead of failing.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder its user may not read";
+  ASSERT_EQ(chmod(folder_.c_str(), 0333), 0);
+  EXPECT_EQ(SaveAsUser(file_), 1);
+  EXPECT_EQ(ReadFile(file_), text_);
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
+}
+
 TEST_F(CarefulSave, ANameNearTheLongestAFolderAllowsIsSaved) {
   const std::string name = std::string(250, 'a') + ".cfg";  // 254 of the 255 bytes allowed
   ASSERT_TRUE(SaveSettings(NewState(), folder_ + "/" + name));
