@@ -235,10 +235,8 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
   const Point3D& centre = camera.center;
   const int width = view.m_imageWidth;
   const int height = view.m_imageHeight;
-  const ImagePoint corners[4] = {{0.0, 0.0},
-                                 {double(width), 0.0},
-                                 {double(width), double(height)},
-                                 {0.0, double(height)}};
+  const ImagePoint corners[4] = {
+      {0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)}, {0.0, double(height)}};
   const double depth = PyramidDepth(view);
   bool missing = false;
   for (int i = 0; i < 4; ++i) {
@@ -249,9 +247,9 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
     } else {
       missing = true;
     }
-    missing = DrawBorderSide(camera, corners[i], corners[(i + 1) % 4], observer, image,
-                             scratch.rays) ||
-              missing;
+    missing =
+        DrawBorderSide(camera, corners[i], corners[(i + 1) % 4], observer, image, scratch.rays) ||
+        missing;
   }
   scratch.foldLine.clear();
   if (missing) {

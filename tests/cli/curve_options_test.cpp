@@ -33,7 +33,8 @@ CliRun RunArgs(const std::vector<std::string>& args) {
 }
 
 // A settings file with the box under a barrel lens (the file's sixteen numbers in order).
-constexpr const char* kBarrelBox = "2\n0.5\n-1\n1.5\n0\n-40\n300\n300\n320\n240\n-0.05\n0\n0\n0\n640\n480\n";
+constexpr const char* kBarrelBox =
+    "2\n0.5\n-1\n1.5\n0\n-40\n300\n300\n320\n240\n-0.05\n0\n0\n0\n640\n480\n";
 
 ViewerState BarrelBox() {
   ViewerState state;
@@ -86,8 +87,8 @@ TEST(CurveOptions, FramesFollowTheSwitches) {
   state.m_pinholeGhost = true;
   NavigationStep(state, NAV_UP, false);
   ASSERT_TRUE(Refresh(state, nullptr, nullptr));
-  EXPECT_TRUE(qvtest::SameImage(cv::imread("walk/image_0001.png", cv::IMREAD_UNCHANGED),
-                                state.m_image));
+  EXPECT_TRUE(
+      qvtest::SameImage(cv::imread("walk/image_0001.png", cv::IMREAD_UNCHANGED), state.m_image));
 }
 
 TEST(CurveOptions, RefusedWithoutAnOutputTheyShape) {

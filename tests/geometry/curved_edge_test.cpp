@@ -88,7 +88,9 @@ ImagePoint At(const CameraModel& c, const NormalizedSegment& s, double t) {
   return PixelFromNormalized(c, s.x1 + (s.x2 - s.x1) * t, s.y1 + (s.y2 - s.y1) * t);
 }
 
-double Distance(const ImagePoint& a, const ImagePoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(const ImagePoint& a, const ImagePoint& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // The parameter t in [0, 1] whose image lies nearest v: a scan, then Gauss-Newton steps with a
 // central-difference derivative. Independent of Undistort, so it works beyond a fold too.
@@ -238,8 +240,9 @@ TEST_P(CurvedEdgeTest, EndsAreTheClippersEndsBitForBit) {
   const CameraModel camera = Build(GetParam());
   for (const EdgeCase& e : kEdges) {
     ImagePoint first, second;
-    const bool clipped = e.kind == EDGE_SEGMENT ? ClipSegment(camera, first, second, e.A, e.B, kNear)
-                                                : ClipLine(camera, first, second, e.A, e.B, kNear);
+    const bool clipped = e.kind == EDGE_SEGMENT
+                             ? ClipSegment(camera, first, second, e.A, e.B, kNear)
+                             : ClipLine(camera, first, second, e.A, e.B, kNear);
     std::vector<ImagePoint> polyline{{7, 7}};
     ASSERT_EQ(CurvedEdge(camera, e.A, e.B, e.kind, kNear, polyline), clipped) << e.name;
     if (!clipped) {
@@ -303,7 +306,7 @@ TEST(CurvedEdge, BarrelBulgesOutwardsAndPincushionInwards) {
 }
 
 TEST(CurvedEdge, HostileLensesEndWithBoundedPolylines) {
-  const qvtest::Distortion lenses[] = {{-1e6, 0, 0, 0}, {1e300, 0, 0, 0}, {kNaN, 0, 0, 0},
+  const qvtest::Distortion lenses[] = {{-1e6, 0, 0, 0}, {1e300, 0, 0, 0},    {kNaN, 0, 0, 0},
                                        {0, kInf, 0, 0}, {0, 0, 1e10, -1e10}, {-3, 5, 0.5, 0.5}};
   for (const qvtest::Distortion& d : lenses) {
     LensCase lens{"Hostile", 300, 300, 320, 240, d, false};

@@ -35,9 +35,9 @@ TEST(RadialFirstBranchLimit, AgreesWithAScanOverTheSigns) {
   struct Case {
     double k1, k2;
   };
-  const Case cases[] = {{-0.25, 0},    {-0.05, 0},  {0.1, 0},     {0, 0},      {0, -0.04},
-                        {0, 0.05},     {-0.2, 0.05}, {-0.3, 0.1}, {0.2, -0.05}, {0.2, 0.05},
-                        {-0.6, 0.15},  {-1, 0.3},    {-1, 0.2}};
+  const Case cases[] = {{-0.25, 0},   {-0.05, 0},   {0.1, 0},    {0, 0},       {0, -0.04},
+                        {0, 0.05},    {-0.2, 0.05}, {-0.3, 0.1}, {0.2, -0.05}, {0.2, 0.05},
+                        {-0.6, 0.15}, {-1, 0.3},    {-1, 0.2}};
   for (const Case& c : cases) {
     double radius = -7.0;
     const bool folds = RadialFirstBranchLimit(c.k1, c.k2, radius);
@@ -75,9 +75,11 @@ TEST(RayOfPixel, GoesBackToItsPixel) {
   // The clip rectangle's corner (xMax, yMin) lands far from the pixel (640, 0).
   const cv::Point2d rectangleCorner = Reprojected(offCentre, offCentre.xMax, offCentre.yMin);
   EXPECT_GT(std::hypot(rectangleCorner.x - 640.0, rectangleCorner.y), 40.0);
-  for (const CameraModel& camera : {offCentre, Camera(320, 240, -0.05, 0), Camera(320, 240, 0.1, 0)}) {
-    for (const cv::Point2d pixel : {cv::Point2d(0, 0), cv::Point2d(640, 0), cv::Point2d(640, 480),
-                                    cv::Point2d(0, 480), cv::Point2d(320, 0), cv::Point2d(17, 300)}) {
+  for (const CameraModel& camera :
+       {offCentre, Camera(320, 240, -0.05, 0), Camera(320, 240, 0.1, 0)}) {
+    for (const cv::Point2d pixel :
+         {cv::Point2d(0, 0), cv::Point2d(640, 0), cv::Point2d(640, 480), cv::Point2d(0, 480),
+          cv::Point2d(320, 0), cv::Point2d(17, 300)}) {
       double x = 0.0, y = 0.0;
       ASSERT_TRUE(RayOfPixel(camera, pixel.x, pixel.y, x, y)) << pixel;
       const cv::Point2d back = Reprojected(camera, x, y);
@@ -96,7 +98,8 @@ TEST(RayOfPixel, NoneBeyondTheFoldOfAStrongBarrel) {
     EXPECT_FALSE(RayOfPixel(camera, pixel.x, pixel.y, x, y)) << pixel;
     EXPECT_EQ(x, 5.0);
   }
-  for (const cv::Point2d pixel : {cv::Point2d(320, 240), cv::Point2d(320, 40), cv::Point2d(120, 240)}) {
+  for (const cv::Point2d pixel :
+       {cv::Point2d(320, 240), cv::Point2d(320, 40), cv::Point2d(120, 240)}) {
     double x = 0.0, y = 0.0;
     EXPECT_TRUE(RayOfPixel(camera, pixel.x, pixel.y, x, y)) << pixel;
   }

@@ -202,8 +202,10 @@ TEST(PinholeGhost, ShowsThePinholesPictureWhereThePictureIsDark) {
 TEST(CurvedPicture, HostileLensesGiveAPictureInTheRightGreys) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  const Lens hostile[] = {{"HugeBarrel", -1e6, 0, 0, 0}, {"HugePincushion", 1e300, 0, 0, 0},
-                          {"NanK1", kNaN, 0, 0, 0},      {"InfiniteK2", 0, kInf, 0, 0},
+  const Lens hostile[] = {{"HugeBarrel", -1e6, 0, 0, 0},
+                          {"HugePincushion", 1e300, 0, 0, 0},
+                          {"NanK1", kNaN, 0, 0, 0},
+                          {"InfiniteK2", 0, kInf, 0, 0},
                           {"WildTangential", 0, 0, 1e10, -1e10}};
   for (const Lens& lens : hostile) {
     for (int object = 0; object < kObjectCount; ++object) {

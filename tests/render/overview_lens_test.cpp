@@ -103,8 +103,7 @@ TEST(OverviewLens, PyramidRunsThroughTheRaysOfTheCornerPixels) {
   for (const cv::Point2d& corner : corners) {
     const cv::Point2d ray = RayByNewton(camera, corner.x, corner.y);
     // Half way out along the edge, where nothing else is drawn.
-    EXPECT_TRUE(ColourNear(image, eye, OnRay(camera, ray, 0.5 * depth), kPyramidColour))
-        << corner;
+    EXPECT_TRUE(ColourNear(image, eye, OnRay(camera, ray, 0.5 * depth), kPyramidColour)) << corner;
     EXPECT_TRUE(ColourNear(image, eye, OnRay(camera, ray, 1.0), kCameraColour)) << corner;
   }
   EXPECT_EQ(FoldTextPixels(image), 0);
