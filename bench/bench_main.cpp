@@ -49,6 +49,16 @@ int main(int argc, char** argv) {
        "BM_OverviewBaseline_Box_640x480", 1.15},
       {"6. Key press, picture 1920x1080 + overview 640x480 / bare cv::imshow of both",
        "BM_KeyPressOverview_1920x1080", "BM_BareImshowOverview_1920x1080", 1.2},
+      {"7. Key press, box with curved edges k1=-0.05 1920x1080 / bare cv::imshow",
+       "BM_KeyPressCurved_1920x1080", "BM_BareImshowCurved_1920x1080", 1.25},
+      {"7. Key press, box with curved edges k1=-0.25 1920x1080 / bare cv::imshow",
+       "BM_KeyPressCurvedStrong_1920x1080", "BM_BareImshowCurvedStrong_1920x1080", 1.25},
+      // The sampling evaluates about three points of the curve per vertex it keeps (the chord test
+      // at the quarters), so about twice the projection of the vertices alone is its aim.
+      {"7. CurvedEdge, one long edge k1=-0.05 / cv::projectPoints of its vertices",
+       "BM_CurvedEdge_Barrel", "BM_CvProjectPoints_CurvedBarrel", 2.0},
+      {"7. CurvedEdge, one long edge k1=-0.25 / cv::projectPoints of its vertices",
+       "BM_CurvedEdge_Strong", "BM_CvProjectPoints_CurvedStrong", 2.0},
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons);

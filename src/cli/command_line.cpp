@@ -108,6 +108,7 @@ OptionTable CommandLineOptions() {
   AddPrintOptions(table);
   AddStartOptions(table);
   AddCalibrationOptions(table);
+  AddCurveOptions(table);
   return table;
 }
 
@@ -242,6 +243,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = LoadCameraFile(command, state, err);
   if (status != kExitOk) return status;
   ApplyObjectAndLabels(command, state);
+  ApplyCurveSwitches(command, state);
   // Every output needs an image size the viewer accepts: refused once, before anything is
   // written, with the same message and status whatever the outputs are.
   const std::string problem = CheckImageSize(state.m_imageWidth, state.m_imageHeight);
@@ -255,6 +257,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = RunPictureOutputs(state, command, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
+  if (status == kExitOk) status = RunCurveOutputs(state, command, out);
   if (status != kExitOk) return status;
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "quorvista: cannot write the output\n");

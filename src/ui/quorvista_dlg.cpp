@@ -275,12 +275,31 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   matrices->setCheckable(true);
   matrices->setChecked(MatricesShown());
   menu.addSeparator();
+  QAction* curved =
+      menu.addAction(QStringLiteral("C&urved Edges"), this, &CQuorvistaDlg::ToggleCurvedEdges);
+  curved->setCheckable(true);
+  curved->setChecked(m_state.m_curvedEdges);
+  QAction* ghost =
+      menu.addAction(QStringLiteral("Pinhole &Ghost"), this, &CQuorvistaDlg::TogglePinholeGhost);
+  ghost->setCheckable(true);
+  ghost->setChecked(m_state.m_pinholeGhost);
+  menu.addSeparator();
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
   menu.addSeparator();
   menu.addAction(QStringLiteral("&Close"), this, &CQuorvistaDlg::reject);
   menu.addSeparator();
   menu.addAction(QStringLiteral("&About Quorvista..."), this, &CQuorvistaDlg::ShowAboutBox);
+}
+
+void CQuorvistaDlg::ToggleCurvedEdges() {
+  m_state.m_curvedEdges = !m_state.m_curvedEdges;
+  Refresh();
+}
+
+void CQuorvistaDlg::TogglePinholeGhost() {
+  m_state.m_pinholeGhost = !m_state.m_pinholeGhost;
+  Refresh();
 }
 
 void CQuorvistaDlg::ShowAboutBox() {

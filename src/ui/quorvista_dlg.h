@@ -74,6 +74,10 @@ class CQuorvistaDlg : public QDialog {
   void ToggleMatrices();
   bool MatricesShown() const;
   const MatricesWindow& Matrices() const { return *m_matrices; }
+  // The drawing switches "Curved Edges" and "Pinhole Ghost" of the context menu: each turns its
+  // member over and redraws. Off at start-up, not stored in the settings file.
+  void ToggleCurvedEdges();
+  void TogglePinholeGhost();
 
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, distortion and
   // image size of a calibration file go into the boxes and the camera, and the picture is

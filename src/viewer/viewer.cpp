@@ -44,7 +44,7 @@ bool Refresh(ViewerState& state, const ImageSink& show, std::string* error) {
   state.m_image.setTo(0);
   const int type = state.m_objectType;
   if (type >= 0 && type < kObjectCount) {
-    DrawObject(state, state.m_objects[type], state.m_image, state.m_projected);
+    DrawObject(state, state.m_objects[type], state.m_image, state.m_projected, state.m_curve);
   }
   if (show) show(state.m_image);
   return true;
