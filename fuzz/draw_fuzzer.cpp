@@ -1,21 +1,26 @@
 // Fuzz target: the whole drawing path on arbitrary inputs.
 //
 // Every input member of the viewer (camera position, pan, tilt, the eight intrinsics, the object
-// type, the label switches) takes an arbitrary double or int: NaN of either sign, infinities,
+// type, the label switches, the drawing switches "Curved Edges" and "Pinhole Ghost") takes an arbitrary double or int: NaN of either sign, infinities,
 // subnormals, -0, values next to the limits of double, or plain raw bits. The image is kept small
 // (1..64 pixels a side) so that each run is fast. The viewer then starts as the program does
 // (ConfigureViewer, Refresh) and goes through a short sequence of the program's own steps:
-// navigation keys, "Apply" with new intrinsics and size, a new object, other label switches, each
-// followed by a Refresh.
+// navigation keys, "Apply" with new intrinsics and size, a new object, other label and drawing
+// switches, each followed by a Refresh.
 //
-// Beyond the sanitizers' checks and libFuzzer's -timeout (every drawing must end quickly), each
-// Refresh must succeed for an accepted size and leave an image of exactly that size holding only
-// the grey levels 0, 128 and 255, and the camera's image bounds must stay finite whatever the
+// Beyond the sanitizers' checks and libFuzzer's -timeout (every drawing must end quickly, curved
+// edges under hostile lenses too), each Refresh must succeed for an accepted size and leave an
+// image of exactly that size holding only the grey levels 0, 128 and 255 (and 64, the ghost's,
+// with "Pinhole Ghost" on), and the camera's image bounds must stay finite whatever the
 // intrinsics. The end-point labels rest on one more promise, checked after every Refresh: the
 // projected points that DrawObject worked with are exactly those of ProjectPoint, and a segment
 // whose two ends lie at least the near depth in front and inside the image rectangle comes out of
 // ClipSegment with both ends unmoved, exactly equal to those projected points (equal doubles with
-// the same sign; NaN only matches NaN).
+// the same sign; NaN only matches NaN). With "Curved Edges" on, every edge's polyline must be
+// there exactly when its chord is, hold 2 to kCurveMaxVertices vertices, and begin and end on the
+// chord's ends (equal as above), so that the labels stay where they are; without distortion the
+// polyline is just those two ends and the picture must equal, pixel for pixel, the one drawn with
+// the switch off.
 //
 // Input layout, read front to back; a missing byte keeps the start value, so the empty input is
 // the program's first picture:
@@ -23,7 +28,8 @@
 //      next 8 bytes as raw bits, 128..255 the start value plus (selector - 192) / 16;
 //   width, height: one byte each, 1 + byte % 64;
 //   object type: one byte, 0..3 from byte % 4 below 248, otherwise the next 4 bytes as an int;
-//   label switches: one byte, bit 0 pixel labels, bit 1 world labels;
+//   switches: one byte, bit 0 pixel labels, bit 1 world labels, bit 2 curved edges, bit 3 pinhole
+//      ghost;
 //   then up to kMaxSteps steps of one byte each (see Step).
 #include <cfloat>
 #include <cmath>
@@ -31,11 +37,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "geometry/clipping.h"
+#include "geometry/curve_sampling.h"
+#include "geometry/curved_edge.h"
 #include "geometry/projection.h"
+#include "render/draw_object.h"
 #include "viewer/navigation.h"
 #include "viewer/viewer.h"
 
@@ -104,11 +115,13 @@ class Reader {
       Raw(member);
     }
   }
-  void Labels(ViewerState& state) {
+  void Switches(ViewerState& state) {
     std::uint8_t b;
     if (!Byte(b)) return;
     state.m_showPixelCoord = b & 1;
     state.m_showWorldCoord = (b >> 1) & 1;
+    state.m_curvedEdges = ((b >> 2) & 1) != 0;
+    state.m_pinholeGhost = ((b >> 3) & 1) != 0;
   }
 
  private:
@@ -121,10 +134,11 @@ std::string Describe(const ViewerState& s) {
   char text[1024];
   std::snprintf(text, sizeof text,
                 "object %d cam (%a, %a, %a) pan %a tilt %a fx %a fy %a cx %a cy %a k1 %a k2 %a "
-                "p1 %a p2 %a size %d x %d labels %d/%d",
+                "p1 %a p2 %a size %d x %d labels %d/%d curved %d ghost %d",
                 s.m_objectType, s.m_camX, s.m_camY, s.m_camZ, s.m_pan, s.m_tilt, s.m_fx, s.m_fy,
                 s.m_cx, s.m_cy, s.m_k1, s.m_k2, s.m_p1, s.m_p2, s.m_imageWidth, s.m_imageHeight,
-                s.m_showPixelCoord, s.m_showWorldCoord);
+                s.m_showPixelCoord, s.m_showWorldCoord, s.m_curvedEdges ? 1 : 0,
+                s.m_pinholeGhost ? 1 : 0);
   return text;
 }
 
@@ -182,6 +196,42 @@ void CheckUnmovedEnds(const ViewerState& state) {
   }
 }
 
+// The promises of the curved edges (see the top of this file), for the picture just drawn.
+void CheckCurvedEdges(const ViewerState& state) {
+  const int type = state.m_objectType;
+  if (!state.m_curvedEdges || type < 0 || type >= kObjectCount) return;
+  const WireObject& object = state.m_objects[type];
+  const CameraModel& camera = state.m_camera;
+  const bool distorted = HasDistortion(camera);
+  std::vector<ImagePoint> curve;
+  for (int e = 0; e < object.numEdges; ++e) {
+    const Edge& edge = object.edges[e];
+    ImagePoint first, second;
+    const bool clipped = ClipEdge(camera, object, edge, state.m_nearClip, first, second);
+    curve.clear();
+    const bool curved = CurvedObjectEdge(camera, object, edge, state.m_nearClip, curve);
+    const std::string which = " edge " + std::to_string(e);
+    QV_CHECK(clipped == curved, "the curved edge and its chord disagree on being visible",
+             Describe(state) + which);
+    if (!curved) continue;
+    QV_CHECK(curve.size() >= 2 && curve.size() <= kCurveMaxVertices,
+             "a curved edge has too few or too many vertices", Describe(state) + which);
+    QV_CHECK(SameValue(curve.front(), first) && SameValue(curve.back(), second),
+             "a curved edge does not begin and end on its chord's ends", Describe(state) + which);
+    QV_CHECK(distorted || curve.size() == 2, "a curved edge without distortion is not its chord",
+             Describe(state) + which);
+  }
+  if (distorted) return;
+  // Without distortion the switch changes nothing in the picture.
+  ViewerState straight = state;
+  straight.m_image = cv::Mat();
+  straight.m_curvedEdges = false;
+  QV_CHECK(Refresh(straight, [](const cv::Mat&) {}, nullptr),
+           "Refresh refused the picture without curved edges", Describe(state));
+  QV_CHECK(cv::countNonZero(straight.m_image != state.m_image) == 0,
+           "curved edges without distortion change the picture", Describe(state));
+}
+
 void RefreshAndCheck(ViewerState& state) {
   bool shown = false;
   std::string error;
@@ -192,21 +242,25 @@ void RefreshAndCheck(ViewerState& state) {
   QV_CHECK(image.type() == CV_8UC1 && image.rows == state.m_imageHeight &&
                image.cols == state.m_imageWidth,
            "Refresh left an image of the wrong size or type", Describe(state));
+  const bool ghost = state.m_pinholeGhost;
   for (int r = 0; r < image.rows; ++r) {
     const std::uint8_t* row = image.ptr<std::uint8_t>(r);
     for (int c = 0; c < image.cols; ++c) {
-      QV_CHECK(row[c] == 0 || row[c] == 128 || row[c] == 255,
-               "the image holds a grey level other than 0, 128, 255", Describe(state));
+      const std::uint8_t v = row[c];
+      QV_CHECK(v == 0 || v == kDashedGrey || v == kSolidGrey || (ghost && v == kGhostGrey),
+               "the image holds a grey level other than 0, 128, 255 (and the ghost's 64)",
+               Describe(state));
     }
   }
   CheckUnmovedEnds(state);
+  CheckCurvedEdges(state);
 }
 
 // One step of the program, chosen by a byte:
 //   0..11  navigation key (byte / 2), with Shift or Ctrl when the byte is odd
 //   12     "Apply": new intrinsics and image size from the following bytes
 //   13     a new object type from the next byte(s)
-//   14     new label switches from the next byte
+//   14     new label and drawing switches from the next byte
 //   15     a new image size without "Apply" (the buffer follows, the bounds do not)
 void Step(Reader& in, ViewerState& state) {
   std::uint8_t b;
@@ -226,7 +280,7 @@ void Step(Reader& in, ViewerState& state) {
   } else if (choice == 13) {
     in.ObjectType(state.m_objectType);
   } else if (choice == 14) {
-    in.Labels(state);
+    in.Switches(state);
   } else {
     in.Side(state.m_imageWidth);
     in.Side(state.m_imageHeight);
@@ -252,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   in.Side(state.m_imageWidth);
   in.Side(state.m_imageHeight);
   in.ObjectType(state.m_objectType);
-  in.Labels(state);
+  in.Switches(state);
 
   ConfigureViewer(state);
   CheckBounds(state);
