@@ -13,7 +13,10 @@
 # camera, and both pictures follow. Closed with its close box, it stays closed through a key, its
 # context-menu entry "Scene Overview" shows unticked again (the menu's picture is the one before it
 # was opened), and F2 opens it again. Then Escape on the dialog must close every window and end
-# the program with status 0. Also checks the message printed without a display.
+# the program with status 0. A second run starts from a settings.cfg with a lens that folds
+# (k1 = -0.25): the context menu's "Curved Edges" and "Pinhole Ghost" (chosen by their underlined
+# letters) must turn the window "image" into `QUORVISTA --curved --ghost --render` of the same
+# camera, through keys too, and off again. Also checks the message printed without a display.
 #
 # Set QV_E2E_SCREENSHOT=FILE.png to keep a capture of the whole screen before Escape.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing.
@@ -86,29 +89,50 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 echo "display $DISPLAY"
 
-# --- The program, in an empty folder (no settings.cfg). -----------------------------------------
-mkdir "$work/run"
-(cd "$work/run" && exec "$QUORVISTA") > "$work/app.log" 2>&1 &
-app_pid=$!
-
 find_window() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
 has_window() { [ -n "$(find_window "$1")" ]; }
-poll 200 has_window '^image$' || fail "the window \"image\" did not appear"
-poll 100 has_window '^Quorvista$' || fail "the dialog did not appear"
-image=$(find_window '^image$')
-dialog=$(find_window '^Quorvista$')
 
-# Nothing manages the windows here, so place the dialog below the image window: a capture of the
-# window "image" must not contain the dialog.
-eval "$(xdotool getwindowgeometry --shell "$image")"
-timeout 10 xdotool windowmove --sync "$dialog" 0 $((Y + HEIGHT + 40)) || fail "cannot move the dialog"
+# Starts the program in the folder run_dir (whose settings.cfg, if any, it reads as the command
+# line run there does) and finds its windows "image" and "Quorvista".
+start_program() {
+  (cd "$run_dir" && exec "$QUORVISTA") > "$work/app.log" 2>&1 &
+  app_pid=$!
+  poll 200 has_window '^image$' || fail "the window \"image\" did not appear"
+  poll 100 has_window '^Quorvista$' || fail "the dialog did not appear"
+  image=$(find_window '^image$')
+  dialog=$(find_window '^Quorvista$')
+  # Nothing manages the windows here, so place the dialog below the image window: a capture of
+  # the window "image" must not contain the dialog.
+  eval "$(xdotool getwindowgeometry --shell "$image")"
+  timeout 10 xdotool windowmove --sync "$dialog" 0 $((Y + HEIGHT + 40)) || fail "cannot move the dialog"
+}
+
+# Escape on the dialog must close every window and end the program with status 0.
+end_with_escape() {
+  press "$dialog" Escape
+  gone() { ! has_window '^(image|overview|lens|Quorvista)$'; }
+  poll 100 gone || fail "a window is still open after Escape"
+  ended() { ! kill -0 "$app_pid" 2> /dev/null; }
+  poll 100 ended || fail "the program is still running"
+  wait "$app_pid"
+  local status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# --- The program, in an empty folder (no settings.cfg). -----------------------------------------
+run_dir="$work/run"
+mkdir "$run_dir"
+# Options of the window "image"'s drawing switches that the command line must be given too.
+picture_options=()
+start_program
 
 # The picture in the window "image" must become the command line's picture for the keys so far.
 expect_picture() {
   local keys=$1 label=$2
-  local render=("$QUORVISTA" --render "$work/expected.png")
+  local render=("$QUORVISTA" --render "$work/expected.png" "${picture_options[@]}")
   [ -n "$keys" ] && render+=(--keys "$keys")
-  (cd "$work/run" && "${render[@]}") || fail "$label: the command line could not render"
+  (cd "$run_dir" && "${render[@]}") || fail "$label: the command line could not render"
   check() {
     import -window "$image" "$work/capture.png" 2> /dev/null &&
       "$FIND_PICTURE" "$work/capture.png" "$work/expected.png" > "$work/match.txt"
@@ -127,7 +151,7 @@ expect_overview() {
   local keys=$1 label=$2
   local render=("$QUORVISTA" --overview "$work/expected_overview.png")
   [ -n "$keys" ] && render+=(--keys "$keys")
-  (cd "$work/run" && "${render[@]}") || fail "$label: the command line could not draw the overview"
+  (cd "$run_dir" && "${render[@]}") || fail "$label: the command line could not draw the overview"
   check_overview() {
     import -window "$overview" "$work/capture_overview.png" 2> /dev/null &&
       "$FIND_PICTURE" "$work/capture_overview.png" "$work/expected_overview.png" > "$work/match.txt"
@@ -216,14 +240,47 @@ if [ -n "${QV_E2E_SCREENSHOT:-}" ]; then
 fi
 
 # --- Escape on the dialog ends everything. ------------------------------------------------------
-press "$dialog" Escape
-gone() { ! has_window '^(image|overview|Quorvista)$'; }
-poll 100 gone || fail "a window is still open after Escape"
-ended() { ! kill -0 "$app_pid" 2> /dev/null; }
-poll 100 ended || fail "the program is still running"
-wait "$app_pid"
-status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
+end_with_escape
 echo "ok: Escape closed every window and the program ended with status 0"
+
+# --- A lens that folds, from a settings file: "Curved Edges" and "Pinhole Ghost". ---------------
+# The start camera looking at the box, with k1 = -0.25: at fx = 300 this lens folds inside the
+# 640 x 480 image, and its long edges bend visibly.
+run_dir="$work/lens"
+mkdir "$run_dir"
+printf '%s\n' 2 0.500000 -1.000000 1.500000 0.000000 -40.000000 300.000000 300.000000 \
+  320.000000 240.000000 -0.250000 0.000000 0.000000 0.000000 640 480 > "$run_dir/settings.cfg"
+picture_options=()
+start_program
+expect_picture "" "a folding lens read from settings.cfg"
+
+# The curved picture must differ from the straight one, or the comparison below proves nothing.
+(cd "$run_dir" && "$QUORVISTA" --render "$work/straight.png" && "$QUORVISTA" --curved --render "$work/curved.png") ||
+  fail "the command line could not render the straight and the curved picture"
+cmp -s "$work/straight.png" "$work/curved.png" && fail "--curved draws the same picture as without it"
+
+# An entry of the dialog's context menu chosen by its underlined letter.
+choose_menu_entry() {
+  local letter=$1
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  timeout 10 xdotool windowfocus --sync "$dialog" || fail "cannot focus the dialog"
+  xdotool mousemove $((X + 12)) $((Y + HEIGHT - 12)) click 3 || fail "cannot right-click the dialog"
+  sleep 0.8
+  xdotool key "$letter" || fail "cannot choose the menu entry '$letter'"
+}
+choose_menu_entry u # C&urved Edges
+picture_options=(--curved)
+expect_picture "" "the menu's \"Curved Edges\" on the window image"
+choose_menu_entry g # Pinhole &Ghost
+picture_options=(--curved --ghost)
+expect_picture "" "the menu's \"Pinhole Ghost\" under the curved edges"
+press "$image" Up Left
+keys="Up,Left"
+expect_picture "$keys" "keys with curved edges and the ghost"
+choose_menu_entry u
+picture_options=(--ghost)
+expect_picture "$keys" "\"Curved Edges\" again turns the curves off"
+
+end_with_escape
+echo "ok: the second run ended with status 0"
 exit 0
