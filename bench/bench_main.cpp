@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
        "BM_OverviewBaseline_Box_640x480", 1.15},
       {"6. Key press, picture 1920x1080 + overview 640x480 / bare cv::imshow of both",
        "BM_KeyPressOverview_1920x1080", "BM_BareImshowOverview_1920x1080", 1.2},
+      {"7. Lens picture 640x480, k1 = -0.05 / cv::undistortPoints of every pixel + "
+       "cv::applyColorMap", "BM_LensRedraw_Barrel_640x480", "BM_LensBaseline_Barrel_640x480", 0.5},
+      {"7. Lens picture 640x480, k1 = -0.25 (folds) / cv::undistortPoints of every pixel + "
+       "cv::applyColorMap", "BM_LensRedraw_Fold_640x480", "BM_LensBaseline_Fold_640x480", 0.5},
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons);

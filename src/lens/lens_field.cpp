@@ -135,14 +135,12 @@ bool HasDroppedTerms(const std::vector<double>& fileDistortion) {
   return false;
 }
 
-std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width, int height,
-                                           int step) {
-  std::vector<DistortionRow> rows;
-  if (width < 1 || height < 1 || step < 1) return rows;
+void ForEachDistortionRow(const CameraModel& camera, int width, int height, int step,
+                          const std::function<void(const DistortionRow&)>& take) {
+  if (width < 1 || height < 1 || step < 1) return;
   const RadialFold fold = AnalyseRadialMap(camera.k1, camera.k2);
   const std::vector<int> us = GridPositions(width - 1, step);
   const std::vector<int> vs = GridPositions(height - 1, step);
-  rows.reserve(us.size() * vs.size());
   for (const int v : vs) {
     for (const int u : us) {
       DistortionRow row;
@@ -156,23 +154,33 @@ std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width,
         row.vPinhole = camera.fy * y + camera.cy;
         row.shift = std::hypot(u - row.uPinhole, v - row.vPinhole);
       }
-      rows.push_back(row);
+      take(row);
     }
   }
+}
+
+std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width, int height,
+                                           int step) {
+  std::vector<DistortionRow> rows;
+  ForEachDistortionRow(camera, width, height, step,
+                       [&rows](const DistortionRow& row) { rows.push_back(row); });
   return rows;
 }
 
-std::string FormatDistortionTable(const std::vector<DistortionRow>& rows) {
-  std::string text = "u,v,u_pinhole,v_pinhole,shift,valid\n";
-  for (const DistortionRow& row : rows) {
-    text += std::to_string(row.u) + "," + std::to_string(row.v) + ",";
-    if (row.valid) {
-      text += Number17(row.uPinhole) + "," + Number17(row.vPinhole) + "," + Number17(row.shift) +
-              ",1\n";
-    } else {
-      text += ",,,0\n";
-    }
+std::string FormatDistortionRow(const DistortionRow& row) {
+  std::string text = std::to_string(row.u) + "," + std::to_string(row.v) + ",";
+  if (row.valid) {
+    text += Number17(row.uPinhole) + "," + Number17(row.vPinhole) + "," + Number17(row.shift) +
+            ",1\n";
+  } else {
+    text += ",,,0\n";
   }
+  return text;
+}
+
+std::string FormatDistortionTable(const std::vector<DistortionRow>& rows) {
+  std::string text = kDistortionTableHeader;
+  for (const DistortionRow& row : rows) text += FormatDistortionRow(row);
   return text;
 }
 

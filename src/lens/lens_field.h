@@ -18,6 +18,7 @@
 // k1 k2 p1 p2 [k3 [k4 k5 k6 [s1 s2 s3 s4 [tx ty]]]]). The dropped-terms field is, for each
 // pixel's ray under the kept model, the distance between where cv::projectPoints with all the
 // file's coefficients puts the ray and where the kept four put it.
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -53,12 +54,21 @@ struct DistortionRow {
 };
 
 // The pixels u = 0, step, 2 step, ... and width - 1 (v likewise, to height - 1), row by row, with
-// their pinhole positions. Empty when width, height or step is below 1.
+// their pinhole positions, handed to row one at a time (a table at the largest image size and step
+// 1 has 268 million rows). Nothing when width, height or step is below 1.
+void ForEachDistortionRow(const CameraModel& camera, int width, int height, int step,
+                          const std::function<void(const DistortionRow&)>& row);
+
+// The same rows in one list.
 std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width, int height,
                                            int step);
 
-// CSV with the header "u,v,u_pinhole,v_pinhole,shift,valid" and one line per row, doubles as
-// "%.17g", the three fields empty when the row is not valid; every line ends with '\n'.
+// The CSV header "u,v,u_pinhole,v_pinhole,shift,valid" and a line of one row: doubles as "%.17g",
+// the three fields empty when the row is not valid; each ends with '\n'.
+constexpr const char* kDistortionTableHeader = "u,v,u_pinhole,v_pinhole,shift,valid\n";
+std::string FormatDistortionRow(const DistortionRow& row);
+
+// The header and every row.
 std::string FormatDistortionTable(const std::vector<DistortionRow>& rows);
 
 // What a field shows.
