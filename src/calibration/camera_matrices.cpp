@@ -129,7 +129,8 @@ std::string FormatMatricesJson(const CameraMatrices& m) {
   text += "  \"bounds\": {\"xMin\": " + JsonNumber(m.bounds[0]) +
           ", \"xMax\": " + JsonNumber(m.bounds[1]) + ", \"yMin\": " + JsonNumber(m.bounds[2]) +
           ", \"yMax\": " + JsonNumber(m.bounds[3]) + "},\n";
-  text += "  \"fold_radius\": " + (m.folds ? JsonNumber(m.foldRadius) : std::string("null")) + ",\n";
+  text +=
+      "  \"fold_radius\": " + (m.folds ? JsonNumber(m.foldRadius) : std::string("null")) + ",\n";
   const RadialFold& f = m.fold.fold;
   const auto optional = [](bool has, double value) {
     return has ? JsonNumber(value) : std::string("null");
@@ -175,15 +176,16 @@ std::string FormatMatricesText(const CameraMatrices& m) {
   text += "  " + FormatInt(m.width) + " x " + FormatInt(m.height) + "\n";
   text += "bounds (normalized, undistorted: pixel (0, 0) to pixel (width, height))\n";
   text += "  xMin " + TextNumber(m.bounds[0], 10) + "   xMax " + TextNumber(m.bounds[1], 10) +
-          "   yMin " + TextNumber(m.bounds[2], 10) + "   yMax " + TextNumber(m.bounds[3], 10) + "\n";
+          "   yMin " + TextNumber(m.bounds[2], 10) + "   yMax " + TextNumber(m.bounds[3], 10) +
+          "\n";
   if (m.folds) {
     const FoldStatement& fold = m.fold;
     text += "the lens folds back at r = " + TextNumber(m.foldRadius, 6) +
             ", where the image radius reaches " + TextNumber(fold.fold.foldImageRadius, 6) +
             "; farthest corner " + TextNumber(fold.cornerRadius, 6) + "\n";
     for (const ImageRadiusBand& band : fold.bands) {
-      text += "  image radius " + TextNumber(band.from, 6) + " to " + TextNumber(band.to, 6) + ": " +
-              DescribePreimages(band.preimages) + "\n";
+      text += "  image radius " + TextNumber(band.from, 6) + " to " + TextNumber(band.to, 6) +
+              ": " + DescribePreimages(band.preimages) + "\n";
     }
   }
   return text;

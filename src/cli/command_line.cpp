@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/calibration_options.h"
+#include "cli/lens_options.h"
 #include "cli/picture_options.h"
 #include "cli/print_options.h"
 #include "cli/start_options.h"
@@ -108,6 +109,7 @@ OptionTable CommandLineOptions() {
   AddPrintOptions(table);
   AddStartOptions(table);
   AddCalibrationOptions(table);
+  AddLensOptions(table);
   return table;
 }
 
@@ -254,6 +256,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   status = WalkKeys(command, state, err);
   if (status == kExitOk) status = RunPictureOutputs(state, command, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
+  if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
   if (status != kExitOk) return status;
   if (std::fflush(out) != 0 || std::ferror(out)) {

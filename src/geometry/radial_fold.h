@@ -31,12 +31,12 @@
 
 // The shape of the radial map for k1, k2.
 struct RadialFold {
-  bool folds = false;           // dr_d/dr changes sign on r > 0
-  double foldRadius = 0.0;      // r_f (when folds)
-  double foldImageRadius = 0.0; // r_d(r_f), the local maximum (when folds; always > 0)
-  bool turns = false;           // a local minimum after the fold, after which the map grows again
-  double turnRadius = 0.0;      // r_m (when turns)
-  double turnImageRadius = 0.0; // r_d(r_m), the local minimum (when turns; may be negative)
+  bool folds = false;            // dr_d/dr changes sign on r > 0
+  double foldRadius = 0.0;       // r_f (when folds)
+  double foldImageRadius = 0.0;  // r_d(r_f), the local maximum (when folds; always > 0)
+  bool turns = false;            // a local minimum after the fold, after which the map grows again
+  double turnRadius = 0.0;       // r_m (when turns)
+  double turnImageRadius = 0.0;  // r_d(r_m), the local minimum (when turns; may be negative)
 };
 
 // The smallest positive r at which 1 + 3 k1 r^2 + 5 k2 r^4 changes sign from positive to

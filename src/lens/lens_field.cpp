@@ -170,8 +170,8 @@ std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width,
 std::string FormatDistortionRow(const DistortionRow& row) {
   std::string text = std::to_string(row.u) + "," + std::to_string(row.v) + ",";
   if (row.valid) {
-    text += Number17(row.uPinhole) + "," + Number17(row.vPinhole) + "," + Number17(row.shift) +
-            ",1\n";
+    text +=
+        Number17(row.uPinhole) + "," + Number17(row.vPinhole) + "," + Number17(row.shift) + ",1\n";
   } else {
     text += ",,,0\n";
   }
@@ -379,7 +379,8 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
       }
       if (cell.validCorners == 4) {
         const LensSample& middle = exact[centre++];
-        if (middle.valid && std::fabs(middle.value - bilinear(cell, middle.i, middle.j)) <= tolerance) {
+        if (middle.valid &&
+            std::fabs(middle.value - bilinear(cell, middle.i, middle.j)) <= tolerance) {
           for (int j = cell.j0; j <= cell.j1; ++j) {
             float* value = field.value.ptr<float>(j);
             uchar* valid = field.valid.ptr<uchar>(j);

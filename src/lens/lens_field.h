@@ -115,9 +115,9 @@ struct LensField {
   cv::Mat value;
   cv::Mat valid;
   double largest = 0.0;
-  long exactSamples = 0;  // samples computed exactly (nodes and centres included)
-  std::vector<LensSample> nodes;  // scratch
-  std::vector<LensSample> exact;  // scratch
+  long exactSamples = 0;            // samples computed exactly (nodes and centres included)
+  std::vector<LensSample> nodes;    // scratch
+  std::vector<LensSample> exact;    // scratch
   std::vector<LensSample> samples;  // scratch
 };
 

@@ -40,11 +40,11 @@ struct Layout {
   double font = 0.4;
   int line = 14;  // text line height
   int margin = 8;
-  cv::Rect heat;    // the image's area
-  cv::Rect legend;  // below it
-  cv::Rect column;  // right
-  cv::Rect bar;     // the colour bar
-  cv::Rect panel;   // the radial curve
+  cv::Rect heat;       // the image's area
+  cv::Rect legend;     // below it
+  cv::Rect column;     // right
+  cv::Rect bar;        // the colour bar
+  cv::Rect panel;      // the radial curve
   double scale = 1.0;  // display pixels per image pixel
 };
 
@@ -140,8 +140,7 @@ class LensPainter {
     return {u * l_.heat.width / in_.width, v * l_.heat.height / in_.height};
   }
   static bool Drawable(const cv::Point2d& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e6 &&
-           std::fabs(p.y) < 1e6;
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e6 && std::fabs(p.y) < 1e6;
   }
 
   void HeatMap() {
@@ -172,8 +171,8 @@ class LensPainter {
       for (int i = 0; i < heat_.cols; ++i) {
         if (valid[i] == 0) continue;
         const float level = std::floor(value[i] / step);
-        const bool right = i + 1 < heat_.cols && valid[i + 1] != 0 &&
-                           std::floor(value[i + 1] / step) != level;
+        const bool right =
+            i + 1 < heat_.cols && valid[i + 1] != 0 && std::floor(value[i + 1] / step) != level;
         const bool down = validBelow[i] != 0 && std::floor(below[i] / step) != level;
         if (right || down) out[i] = cv::Vec3b(255, 255, 255);
       }
@@ -209,8 +208,8 @@ class LensPainter {
 
   void Arrows() {
     const int across = 9;
-    const int down = std::max(2, static_cast<int>(std::lround(across * static_cast<double>(in_.height) /
-                                                              in_.width)));
+    const int down = std::max(
+        2, static_cast<int>(std::lround(across * static_cast<double>(in_.height) / in_.width)));
     const double spacing = std::min(static_cast<double>(l_.heat.width) / across,
                                     static_cast<double>(l_.heat.height) / down);
     struct Arrow {
@@ -245,8 +244,8 @@ class LensPainter {
     }
     double longest = 0.0;
     for (const Arrow& arrow : arrows) {
-      const double d = std::hypot(arrow.head.x - arrow.tail.x, arrow.head.y - arrow.tail.y) *
-                       l_.scale;
+      const double d =
+          std::hypot(arrow.head.x - arrow.tail.x, arrow.head.y - arrow.tail.y) * l_.scale;
       if (std::isfinite(d) && d > longest) longest = d;
     }
     arrowFactor_ = longest > 0.0 ? RoundFactorBelow(0.8 * spacing / longest) : 1.0;
@@ -258,17 +257,16 @@ class LensPainter {
       if (!Drawable(t) || !Drawable(head)) continue;
       const double length = std::hypot(head.x - t.x, head.y - t.y);
       if (length < 1.0) {
-        cv::circle(heat_, cv::Point(static_cast<int>(std::lround(t.x)),
-                                    static_cast<int>(std::lround(t.y))),
-                   1, kArrow, cv::FILLED);
+        cv::circle(
+            heat_,
+            cv::Point(static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y))), 1,
+            kArrow, cv::FILLED);
         continue;
       }
-      cv::arrowedLine(heat_,
-                      cv::Point(static_cast<int>(std::lround(t.x)),
-                                static_cast<int>(std::lround(t.y))),
-                      cv::Point(static_cast<int>(std::lround(head.x)),
-                                static_cast<int>(std::lround(head.y))),
-                      kArrow, thick, cv::LINE_AA, 0, std::min(0.4, 6.0 * l_.unit / length));
+      cv::arrowedLine(
+          heat_, cv::Point(static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y))),
+          cv::Point(static_cast<int>(std::lround(head.x)), static_cast<int>(std::lround(head.y))),
+          kArrow, thick, cv::LINE_AA, 0, std::min(0.4, 6.0 * l_.unit / length));
     }
   }
 
@@ -286,7 +284,8 @@ class LensPainter {
       }
       Label(heat_, together ? "principal point = image centre" : "principal point",
             p + cv::Point(size + 2, size + l_.line / 2), l_.font);
-      taken_.emplace_back(p.x, p.y, TextSize("principal point = image centre", l_.font).width + 2 * size,
+      taken_.emplace_back(p.x, p.y,
+                          TextSize("principal point = image centre", l_.font).width + 2 * size,
                           l_.line + size);
     }
     const cv::Point c(static_cast<int>(std::lround(centre.x)),
@@ -295,8 +294,8 @@ class LensPainter {
     cv::circle(heat_, c, size, kText, 1, cv::LINE_AA);
     if (!together) {
       Label(heat_, "image centre", c + cv::Point(size + 2, -size), l_.font);
-      taken_.emplace_back(c.x, c.y - size - l_.line, TextSize("image centre", l_.font).width + 2 * size,
-                          l_.line + size);
+      taken_.emplace_back(c.x, c.y - size - l_.line,
+                          TextSize("image centre", l_.font).width + 2 * size, l_.line + size);
     }
   }
 
@@ -388,13 +387,14 @@ class LensPainter {
     for (const ImageRadiusBand& band : statement_.bands) {
       const Preimages& p = band.preimages;
       if (p.Total() == 1 && p.beforeFold == 1) continue;
-      std::string text = p.beforeFold == 0 ? "no ray before the fold"
-                                           : std::to_string(p.Total()) + " preimages";
+      std::string text =
+          p.beforeFold == 0 ? "no ray before the fold" : std::to_string(p.Total()) + " preimages";
       for (const double at : {0.5, 0.3, 0.7}) {
         bool placed = false;
         for (const auto& d : directions) {
           const double rho = band.from + at * (band.to - band.from);
-          const cv::Point2d p2 = Display(c_.cx + rho * c_.fx * d.first, c_.cy + rho * c_.fy * d.second);
+          const cv::Point2d p2 =
+              Display(c_.cx + rho * c_.fx * d.first, c_.cy + rho * c_.fy * d.second);
           if (Place(text, p2, p.beforeFold == 0 ? kText : cv::Scalar(200, 200, 255), band.from,
                     band.to)) {
             placed = true;
@@ -485,8 +485,9 @@ class LensPainter {
     if (!(high > low)) return;
     const auto at = [&](double r, double rd) {
       const double y = std::clamp(rd, low, high);
-      return cv::Point(plot.x + static_cast<int>(std::lround(plot.width * r / rMax)),
-                       plot.y + static_cast<int>(std::lround(plot.height * (high - y) / (high - low))));
+      return cv::Point(
+          plot.x + static_cast<int>(std::lround(plot.width * r / rMax)),
+          plot.y + static_cast<int>(std::lround(plot.height * (high - y) / (high - low))));
     };
     if (low < 0.0) cv::line(picture_, at(0, 0), at(rMax, 0), kGuide, 1);
     // The pinhole: r_d = r, dashed.
@@ -531,7 +532,8 @@ class LensPainter {
     const int bottom = p.y + p.height - 4;
     Label(picture_, "0", cv::Point(plot.x, bottom), l_.font * 0.8, kGuide);
     const std::string right = "r " + Short(rMax, 2);
-    Label(picture_, right, cv::Point(plot.x + plot.width - TextSize(right, l_.font * 0.8).width, bottom),
+    Label(picture_, right,
+          cv::Point(plot.x + plot.width - TextSize(right, l_.font * 0.8).width, bottom),
           l_.font * 0.8, kGuide);
     Label(picture_, "edges", cv::Point(plot.x + plot.width / 2 - 10, bottom), l_.font * 0.8, kEdge);
   }

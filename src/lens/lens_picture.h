@@ -47,7 +47,7 @@ struct LensPictureInput {
   int width = 0;       // the image, pixels
   int height = 0;
   std::vector<double> fileDistortion;  // the calibration file's full coefficients, or empty
-  bool droppedTerms = false;  // show the dropped terms (only when the file has some)
+  bool droppedTerms = false;           // show the dropped terms (only when the file has some)
 };
 
 // The input for the camera of a viewer state.

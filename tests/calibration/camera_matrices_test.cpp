@@ -439,11 +439,10 @@ TEST(FormatMatricesJson, ParsesAndGivesTheSameDoublesBack) {
     Json root;
     ASSERT_TRUE(JsonParser(text).Parse(root)) << text;
     ASSERT_EQ(root.kind, Json::kObject);
-    const char* keys[] = {"K",           "dist",       "R",
-                          "C",           "t",          "P",
-                          "image_size",  "bounds",     "fold_radius",
-                          "fold",        "corner_radius", "folds_inside_image",
-                          "image_radii"};
+    // clang-format off
+    const char* keys[] = {"K", "dist", "R", "C", "t", "P", "image_size", "bounds", "fold_radius",
+                          "fold", "corner_radius", "folds_inside_image", "image_radii"};
+    // clang-format on
     ASSERT_EQ(root.members.size(), 13u) << text;
     for (int i = 0; i < 13; ++i) EXPECT_EQ(root.members[i].first, keys[i]);
     ExpectRows(root.members[0].second, m.K);
@@ -600,8 +599,9 @@ TEST(FormatMatricesText, TheFoldStatementOfALensThatTurnsAndGrowsAgain) {
             "the lens folds back at r = 1, where the image radius reaches 0.6; farthest corner "
             "1.33333");
   EXPECT_EQ(fold[1], "  image radius 0 to 0.565685: one preimage, before the fold");
-  EXPECT_EQ(fold[2],
-            "  image radius 0.565685 to 0.6: three preimages: one before the fold and two beyond it");
+  EXPECT_EQ(
+      fold[2],
+      "  image radius 0.565685 to 0.6: three preimages: one before the fold and two beyond it");
   EXPECT_EQ(fold[3],
             "  image radius 0.6 to 1.33333: one preimage, beyond the fold; none before the fold");
 }

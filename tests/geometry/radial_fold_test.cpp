@@ -166,7 +166,8 @@ TEST(DescribePreimages, SaysEachBranch) {
   };
   const Case cases[] = {
       {{1, 0, 0}, "one preimage, before the fold"},
-      {{1, 1, 1}, "three preimages: one before the fold, one beyond it and one on the opposite side"},
+      {{1, 1, 1},
+       "three preimages: one before the fold, one beyond it and one on the opposite side"},
       {{0, 0, 1}, "one preimage, on the opposite side; none before the fold"},
       {{0, 2, 0}, "two preimages, both beyond the fold; none before the fold"},
       {{0, 2, 1},

@@ -146,9 +146,9 @@ TEST(ContourStep, RoundStepsForTheRangeShown) {
   struct Case {
     double largest, step;
   };
-  const Case cases[] = {{0.0, 1.0},   {-1.0, 1.0}, {8.0, 1.0},   {8.5, 2.0},
-                        {16.0, 2.0},  {17.0, 5.0}, {50.4, 10.0}, {113.0, 20.0},
-                        {400.0, 50.0}, {0.8, 0.1}, {3.0, 0.5},   {1e9, 2e8}};
+  const Case cases[] = {{0.0, 1.0},    {-1.0, 1.0}, {8.0, 1.0},   {8.5, 2.0},
+                        {16.0, 2.0},   {17.0, 5.0}, {50.4, 10.0}, {113.0, 20.0},
+                        {400.0, 50.0}, {0.8, 0.1},  {3.0, 0.5},   {1e9, 2e8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.largest);
     EXPECT_NEAR(ContourStep(c.largest), c.step, 1e-12 * c.step);

@@ -35,8 +35,8 @@ TEST(DrawLens, RefusesSizesItCannotDrawAndLeavesThePictureAlone) {
   empty.width = 0;
   EXPECT_FALSE(DrawLens(empty, {640, 480}, picture));
   EXPECT_TRUE(qvtest::SameImage(picture, before));
-  for (const cv::Size size : {cv::Size(320, 240), cv::Size(640, 480), cv::Size(1024, 300),
-                              cv::Size(333, 700)}) {
+  for (const cv::Size size :
+       {cv::Size(320, 240), cv::Size(640, 480), cv::Size(1024, 300), cv::Size(333, 700)}) {
     ASSERT_TRUE(DrawLens(Input(-0.25), size, picture)) << size;
     EXPECT_EQ(picture.size(), size);
     EXPECT_EQ(picture.type(), CV_8UC3);
@@ -82,8 +82,8 @@ TEST(DefaultLensSize, TheImageScaledDownToFit1024x768) {
     cv::Size size;
   };
   const Case cases[] = {
-      {640, 480, {640, 480}},   {1920, 1080, {1024, 576}}, {1024, 768, {1024, 768}},
-      {4000, 3000, {1024, 768}}, {100, 80, {320, 240}},    {16384, 10, {1024, 240}},
+      {640, 480, {640, 480}},    {1920, 1080, {1024, 576}}, {1024, 768, {1024, 768}},
+      {4000, 3000, {1024, 768}}, {100, 80, {320, 240}},     {16384, 10, {1024, 240}},
       {0, 0, {640, 480}},
   };
   for (const Case& c : cases) EXPECT_EQ(DefaultLensSize(c.width, c.height), c.size);
