@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
        "BM_CurvedEdge_Barrel", "BM_CvProjectPoints_CurvedBarrel", 2.0},
       {"7. CurvedEdge, one long edge k1=-0.25 / cv::projectPoints of its vertices",
        "BM_CurvedEdge_Strong", "BM_CvProjectPoints_CurvedStrong", 2.0},
+      {"7. Lens picture 640x480, k1 = -0.05 / cv::undistortPoints of every pixel + "
+       "cv::applyColorMap", "BM_LensRedraw_Barrel_640x480", "BM_LensBaseline_Barrel_640x480", 0.5},
+      {"7. Lens picture 640x480, k1 = -0.25 (folds) / cv::undistortPoints of every pixel + "
+       "cv::applyColorMap", "BM_LensRedraw_Fold_640x480", "BM_LensBaseline_Fold_640x480", 0.5},
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons);

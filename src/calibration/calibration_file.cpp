@@ -743,6 +743,7 @@ bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::st
       loaded.p2 = values.dist[3];
       loaded.width = values.width;
       loaded.height = values.height;
+      loaded.fileDistortion = values.dist;
 
       std::vector<std::string> dropped;
       for (std::size_t i = kModelCoefficients; i < values.dist.size(); ++i) {

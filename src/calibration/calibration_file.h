@@ -44,6 +44,10 @@ struct CameraIntrinsics {
   double p2 = 0.0;
   int width = 0;  // pixels
   int height = 0;
+  // The file's own distortion coefficients, all of them in OpenCV's order (4, 5, 8, 12 or 14),
+  // filled by ReadCalibrationFile; empty for intrinsics that came from elsewhere. (The initializer
+  // lets the ten values above be given alone in braces.)
+  std::vector<double> fileDistortion = {};
 };
 
 // A camera of the program's model with these intrinsics (fx ... p2); no pose, no image bounds.

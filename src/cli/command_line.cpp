@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/calibration_options.h"
+#include "cli/lens_options.h"
 #include "cli/picture_options.h"
 #include "cli/print_options.h"
 #include "cli/start_options.h"
@@ -109,6 +110,7 @@ OptionTable CommandLineOptions() {
   AddStartOptions(table);
   AddCalibrationOptions(table);
   AddCurveOptions(table);
+  AddLensOptions(table);
   return table;
 }
 
@@ -256,6 +258,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   status = WalkKeys(command, state, err);
   if (status == kExitOk) status = RunPictureOutputs(state, command, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
+  if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
   if (status == kExitOk) status = RunCurveOutputs(state, command, out);
   if (status != kExitOk) return status;

@@ -48,6 +48,10 @@ struct ViewerState {
   // dimly underneath.
   bool m_curvedEdges = false;
   bool m_pinholeGhost = false;
+  // The full distortion coefficients of the calibration file the intrinsics came from (OpenCV's
+  // order, 4, 5, 8, 12 or 14 of them), kept while the camera's fx ... p2 are still the file's;
+  // empty otherwise (start-up, a file not loaded, or an "Apply" that changed them).
+  std::vector<double> m_fileDistortion;
 
   // Scratch list of projected points, reused by every drawing so that a redraw allocates nothing
   // once it has grown to the largest object.

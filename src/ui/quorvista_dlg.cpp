@@ -23,6 +23,7 @@
 #include "ui/dialog_template.h"
 #include "ui/image_window.h"
 #include "ui/key_filter.h"
+#include "ui/lens_window.h"
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
 
@@ -43,12 +44,13 @@ constexpr const char* kKeyHelp =
     "Shift or Ctrl + Left / Right\tstep along the world x axis\n"
     "Shift or Ctrl + Up / Down\ttilt up / down\n"
     "Page Up / Page Down\traise / lower the camera\n\n"
-    "They act in this dialog and in the windows \"image\", \"overview\" and \"Camera "
-    "Matrices\".\n\n"
+    "They act in this dialog and in the windows \"image\", \"overview\", \"Camera "
+    "Matrices\" and \"lens\".\n\n"
     "F1\tthis note\n"
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
+    "F4\topen or close the lens distortion (D in it: the terms a calibration file lost)\n"
     "Enter runs \"Set\"; Escape ends the program.";
 
 bool UsableFocalLength(double f) { return std::isfinite(f) && f != 0.0; }
@@ -88,6 +90,7 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
 
   m_overview = std::make_unique<OverviewWindow>(m_state);
   m_matrices = new MatricesWindow(this);
+  m_lens = std::make_unique<LensWindow>(m_state);
 
   m_keyFilter = std::make_unique<NavigationKeyFilter>(
       this, [this](NavKey key, bool modifier) { OnKeyDown(key, modifier); },
@@ -171,6 +174,7 @@ bool CQuorvistaDlg::Refresh(RefreshCause cause) {
 
 void CQuorvistaDlg::RefreshCompanions() {
   m_overview->Redraw();
+  m_lens->Redraw();
   if (m_matrices->isVisible()) {
     m_matrices->ShowMatrices(
         ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
@@ -252,6 +256,7 @@ void CQuorvistaDlg::OnKeyDown(NavKey key, bool modifier) {
 
 void CQuorvistaDlg::accept() {
   m_overview->Close();
+  m_lens->Close();
   m_matrices->close();
   CloseImageWindows();
   if (UpdateData(true)) QDialog::accept();
@@ -259,6 +264,7 @@ void CQuorvistaDlg::accept() {
 
 void CQuorvistaDlg::reject() {
   m_overview->Close();
+  m_lens->Close();
   m_matrices->close();
   CloseImageWindows();
   QDialog::reject();
@@ -274,6 +280,10 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
       menu.addAction(QStringLiteral("Camera &Matrices\tF3"), this, &CQuorvistaDlg::ToggleMatrices);
   matrices->setCheckable(true);
   matrices->setChecked(MatricesShown());
+  QAction* lens =
+      menu.addAction(QStringLiteral("Le&ns Distortion\tF4"), this, &CQuorvistaDlg::ToggleLens);
+  lens->setCheckable(true);
+  lens->setChecked(LensOpen());
   menu.addSeparator();
   QAction* curved =
       menu.addAction(QStringLiteral("C&urved Edges"), this, &CQuorvistaDlg::ToggleCurvedEdges);
@@ -324,6 +334,9 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
     case Qt::Key_F3:
       ToggleMatrices();
       return true;
+    case Qt::Key_F4:
+      ToggleLens();
+      return true;
     default:
       return false;
   }
@@ -357,6 +370,17 @@ void CQuorvistaDlg::ToggleOverview() {
 }
 
 bool CQuorvistaDlg::OverviewOpen() const { return m_overview->IsOpen(); }
+
+void CQuorvistaDlg::ToggleLens() {
+  if (m_lens->IsOpen()) {
+    m_lens->Close();
+  } else {
+    const cv::Size size = m_lens->PictureSize();
+    m_lens->Open(FirstPlaceBeside(*this, m_imageWindow.Window(), QSize(size.width, size.height)));
+  }
+}
+
+bool CQuorvistaDlg::LensOpen() const { return m_lens->IsOpen(); }
 
 void CQuorvistaDlg::ToggleMatrices() {
   if (m_matrices->isVisible()) {

@@ -20,6 +20,7 @@
 #include "viewer/viewer.h"
 
 class QMenu;
+class LensWindow;
 class MatricesWindow;
 class NavigationKeyFilter;
 class OverviewWindow;
@@ -78,6 +79,11 @@ class CQuorvistaDlg : public QDialog {
   // member over and redraws. Off at start-up, not stored in the settings file.
   void ToggleCurvedEdges();
   void TogglePinholeGhost();
+  // The window "lens" (F4, "Lens Distortion"): opened or closed.
+  void ToggleLens();
+  bool LensOpen() const;
+  const LensWindow& Lens() const { return *m_lens; }
+  LensWindow& Lens() { return *m_lens; }
 
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, distortion and
   // image size of a calibration file go into the boxes and the camera, and the picture is
@@ -104,9 +110,10 @@ class CQuorvistaDlg : public QDialog {
   // Redraws and shows the picture. A refused image size is reported (after a key only when it is
   // not the size reported last) and the old picture stays.
   bool Refresh(RefreshCause cause = RefreshCause::kCommand);
-  // The windows beside the picture that follow the camera: the overview and the matrices.
+  // The windows beside the picture that follow the camera: the overview, the matrices and the
+  // lens.
   void RefreshCompanions();
-  // F1, F2, F3 in any window of the program; true when taken.
+  // F1 to F4 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
 
@@ -118,6 +125,7 @@ class CQuorvistaDlg : public QDialog {
   std::unique_ptr<NavigationKeyFilter> m_keyFilter;
   std::unique_ptr<OverviewWindow> m_overview;
   MatricesWindow* m_matrices = nullptr;  // a window of its own, owned by the dialog
+  std::unique_ptr<LensWindow> m_lens;
   bool m_matricesPlaced = false;
   bool m_started = false;
   // The program's own window "image" is placed beside the dialog at start-up.
