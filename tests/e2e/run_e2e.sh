@@ -16,7 +16,9 @@
 # the program with status 0. A second run starts from a settings.cfg with a lens that folds
 # (k1 = -0.25): the context menu's "Curved Edges" and "Pinhole Ghost" (chosen by their underlined
 # letters) must turn the window "image" into `QUORVISTA --curved --ghost --render` of the same
-# camera, through keys too, and off again. Also checks the message printed without a display.
+# camera, through keys too, and off again; F4 opens the window "lens", which must show
+# `QUORVISTA --lens` of that camera at its default size, and a key pressed in it walks the camera.
+# Also checks the message printed without a display.
 #
 # Set QV_E2E_SCREENSHOT=FILE.png to keep a capture of the whole screen before Escape.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing.
@@ -271,6 +273,9 @@ choose_menu_entry() {
 choose_menu_entry u # C&urved Edges
 picture_options=(--curved)
 expect_picture "" "the menu's \"Curved Edges\" on the window image"
+(cd "$run_dir" && "$QUORVISTA" --curved --ghost --render "$work/ghost.png") ||
+  fail "the command line could not render the ghost"
+cmp -s "$work/curved.png" "$work/ghost.png" && fail "--ghost draws the same picture as without it"
 choose_menu_entry g # Pinhole &Ghost
 picture_options=(--curved --ghost)
 expect_picture "" "the menu's \"Pinhole Ghost\" under the curved edges"
@@ -280,6 +285,26 @@ expect_picture "$keys" "keys with curved edges and the ghost"
 choose_menu_entry u
 picture_options=(--ghost)
 expect_picture "$keys" "\"Curved Edges\" again turns the curves off"
+
+# --- The window "lens" (F4): the command line's --lens of the same camera, at the default size (the
+# --- image's 640 x 480 fits 1024 x 768 as it is); keys pressed in it walk the camera.
+press "$dialog" F4
+poll 100 has_window '^lens$' || fail "F4 did not open the window \"lens\""
+lens=$(find_window '^lens$')
+(cd "$run_dir" && "$QUORVISTA" --lens "$work/expected_lens.png") || fail "the command line could not draw the lens"
+[ "$(identify -format '%wx%h' "$work/expected_lens.png")" = "640x480" ] ||
+  fail "--lens drew $(identify -format '%wx%h' "$work/expected_lens.png"), not 640x480"
+check_lens() {
+  import -window "$lens" "$work/capture_lens.png" 2> /dev/null &&
+    "$FIND_PICTURE" "$work/capture_lens.png" "$work/expected_lens.png" > "$work/match.txt"
+}
+poll 100 check_lens || fail "the window \"lens\" shows another picture ($(cat "$work/match.txt"))"
+eval "$(xdotool getwindowgeometry --shell "$lens")"
+[ "${WIDTH}x${HEIGHT}" = "640x480" ] || fail "the window \"lens\" is ${WIDTH}x${HEIGHT}, not 640x480"
+echo "ok: F4 opened the window lens with --lens's picture ($(cat "$work/match.txt"); window ${WIDTH}x${HEIGHT})"
+press "$lens" Down
+keys="$keys,Down"
+expect_picture "$keys" "a key pressed in the window lens"
 
 end_with_escape
 echo "ok: the second run ended with status 0"
