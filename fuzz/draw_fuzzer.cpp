@@ -1,12 +1,12 @@
 // Fuzz target: the whole drawing path on arbitrary inputs.
 //
 // Every input member of the viewer (camera position, pan, tilt, the eight intrinsics, the object
-// type, the label switches, the drawing switches "Curved Edges" and "Pinhole Ghost") takes an arbitrary double or int: NaN of either sign, infinities,
-// subnormals, -0, values next to the limits of double, or plain raw bits. The image is kept small
-// (1..64 pixels a side) so that each run is fast. The viewer then starts as the program does
-// (ConfigureViewer, Refresh) and goes through a short sequence of the program's own steps:
-// navigation keys, "Apply" with new intrinsics and size, a new object, other label and drawing
-// switches, each followed by a Refresh.
+// type, the label switches, the drawing switches "Curved Edges" and "Pinhole Ghost") takes an
+// arbitrary double or int: NaN of either sign, infinities, subnormals, -0, values next to the
+// limits of double, or plain raw bits. The image is kept small (1..64 pixels a side) so that each
+// run is fast. The viewer then starts as the program does (ConfigureViewer, Refresh) and goes
+// through a short sequence of the program's own steps: navigation keys, "Apply" with new intrinsics
+// and size, a new object, other label and drawing switches, each followed by a Refresh.
 //
 // Beyond the sanitizers' checks and libFuzzer's -timeout (every drawing must end quickly, curved
 // edges under hostile lenses too), each Refresh must succeed for an accepted size and leave an
@@ -226,8 +226,9 @@ void CheckCurvedEdges(const ViewerState& state) {
   ViewerState straight = state;
   straight.m_image = cv::Mat();
   straight.m_curvedEdges = false;
-  QV_CHECK(Refresh(straight, [](const cv::Mat&) {}, nullptr),
-           "Refresh refused the picture without curved edges", Describe(state));
+  const ImageSink keep = [](const cv::Mat&) {};
+  QV_CHECK(Refresh(straight, keep, nullptr), "Refresh refused the picture without curved edges",
+           Describe(state));
   QV_CHECK(cv::countNonZero(straight.m_image != state.m_image) == 0,
            "curved edges without distortion change the picture", Describe(state));
 }
