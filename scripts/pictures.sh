@@ -6,6 +6,9 @@
 #
 #   bash scripts/pictures.sh [OUT_DIR]      (default: docs/pictures)
 #
+# Files in OUT_DIR named like the guide's pictures (a_... to e_...) that this script no longer
+# makes are removed.
+#
 # Environment:
 #   QUORVISTA   the program to run (default build/src/app/quorvista, which is built with cmake
 #               when it is missing)
@@ -121,6 +124,16 @@ cp "$root/examples/wide_camera.yml" "$work/wide_camera.yml"
   { echo "pictures.sh: failed: the example calibration file" >&2; cat "$work/note.txt" >&2; exit 1; }
 sed 's/^quorvista: //' "$work/note.txt" > "$out/e_camera_note.txt"
 note e_camera_image.png e_camera_lens.png e_camera_note.txt
+
+# A picture of an earlier version of this script that it no longer makes would mislead: remove it.
+for file in "$out"/[a-e]_*; do
+  [[ -e "$file" ]] || continue
+  name=$(basename "$file")
+  if [[ " ${made[*]} " != *" $name "* ]]; then
+    rm -f "$file"
+    echo "pictures.sh: removed $name, which is no longer made"
+  fi
+done
 
 echo "pictures.sh: ${#made[@]} files in $out:"
 printf '  %s\n' "${made[@]}"
