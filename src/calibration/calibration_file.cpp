@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/camera_matrices.h"
 #include "geometry/camera_model.h"
 #include "settings/file_replace.h"
 #include "settings/message_text.h"
@@ -49,6 +51,7 @@ struct FileValues {
   std::vector<double> dist;
   int width = 0;
   int height = 0;
+  bool modelAssumed = false;  // a ROS file without distortion_model, read as plumb_bob
 };
 
 // --- Text for messages ----------------------------------------------------------------------
@@ -63,8 +66,14 @@ std::string Quoted(const std::string& text) {
 // sign bit set, which printf would show as "-nan").
 std::string Number(double value) { return std::isnan(value) ? "nan" : FormatDouble15(value); }
 
+// How every message of the reader starts: "the calibration file 'NAME'", lower case, so that it
+// reads on after the command line's "quorvista: ".
+std::string FileNamed(const std::string& path) {
+  return "the calibration file '" + PrintableText(path) + "'";
+}
+
 std::string Refused(const std::string& path, const std::string& reason) {
-  return "The calibration file '" + PrintableText(path) + "' was not loaded: " + reason + ".";
+  return FileNamed(path) + " was not loaded: " + reason + ".";
 }
 
 // strerror's text, starting in lower case to fit inside a sentence.
@@ -97,8 +106,21 @@ std::string ListOf(const std::vector<std::string>& names) {
   return list;
 }
 
+// value with the given significant digits, as "%.*g" in the "C" locale; finite values only.
+std::string SignificantDigits(double value, int digits) {
+  char buffer[64];
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+  if (r.ec != std::errc()) return FormatDouble15(value);
+  return std::string(buffer, r.ptr);
+}
+
+// The largest pixel distance a note quotes as a figure; beyond it, "more than 10^6 pixels".
+constexpr double kLargestPixelFigure = 1e6;
+
 // A pixel distance with three significant digits ("0.0123", "4.56", "78.9"), whole pixels from 100
-// on ("123", "4567"); independent of the process locale.
+// on ("123", "4567"), for finite values up to kLargestPixelFigure; independent of the process
+// locale.
 std::string PixelFigure(double value) {
   if (!std::isfinite(value)) return Number(value);
   char buffer[400];
@@ -168,29 +190,390 @@ std::size_t BomLength(const std::string& text) {
   return StartsWith(text, 0, "\xEF\xBB\xBF") ? 3 : 0;
 }
 
-// True when text nests deeper than kMaxNesting: brackets [ and { anywhere (in strings and
-// comments too, which can only count too many), and elements when the text is XML.
-bool NestsTooDeep(const std::string& text, bool xml) {
-  int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (c == '[' || c == '{') {
-      ++depth;
-    } else if (c == ']' || c == '}') {
-      depth = std::max(0, depth - 1);
-    } else if (xml && c == '<') {
-      if (next == '/') {
-        depth = std::max(0, depth - 1);
-      } else if (std::isalpha(static_cast<unsigned char>(next)) || next == '_' || next == ':') {
-        ++depth;
-      }
-    } else if (xml && c == '/' && next == '>') {
-      depth = std::max(0, depth - 1);
-    }
-    if (depth > kMaxNesting) return true;
+// --- Nesting ----------------------------------------------------------------------------------
+//
+// OpenCV's parsers recurse once per level and have no limit of their own: 40 000 levels overflow
+// the stack. Before a text is handed to one of them, the deepest nesting that parser could meet in
+// it is measured by a scanner that follows the parser's own rules for where strings, comments and
+// collections begin and end; where it cannot tell what the parser does (an escape OpenCV reads in
+// its own way), it assumes the worst: every opening character from there on opens a level and
+// nothing closes. The scanners never count fewer levels than the parser meets, only more in files
+// the parser would refuse anyway. yaml-cpp stops itself (YAML::DeepRecursion) well within what its
+// parser survives.
+
+// The parser cv::FileStorage picks from the first bytes, after a UTF-8 byte order mark.
+enum class CvFormat { kNone, kYaml, kJson, kXml };
+
+CvFormat CvFormatOf(const std::string& text) {
+  const std::size_t at = BomLength(text);
+  if (StartsWith(text, at, "%YAML")) return CvFormat::kYaml;
+  if (StartsWith(text, at, "{")) return CvFormat::kJson;
+  if (StartsWith(text, at, "<?xml")) return CvFormat::kXml;
+  return CvFormat::kNone;
+}
+
+const char* FormatName(CvFormat format) {
+  switch (format) {
+    case CvFormat::kYaml:
+      return "YAML";
+    case CvFormat::kJson:
+      return "JSON";
+    case CvFormat::kXml:
+      return "XML";
+    case CvFormat::kNone:
+      break;
   }
-  return false;
+  return "";
+}
+
+// The deepest level reached; once past kMaxNesting the scan may stop.
+struct Depth {
+  int now = 0;
+  int deepest = 0;
+  void Open() { deepest = std::max(deepest, ++now); }
+  void Close() { now = std::max(0, now - 1); }
+  bool Over() const { return deepest > kMaxNesting; }
+};
+
+// Worst case from i on: every character that can open a level (brackets, and for YAML the block
+// indicators '-' and ':') opens one, nothing closes.
+int WorstCase(const std::string& t, std::size_t i, int now, const char* openers) {
+  for (; i < t.size(); ++i) {
+    if (std::strchr(openers, t[i]) != nullptr) ++now;
+    if (now > kMaxNesting) break;
+  }
+  return now;
+}
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// OpenCV's JSON parser: [ and { outside strings ("...", a backslash escapes the next character,
+// \uXXXX four hex digits) and comments (// to the end of the line, /* to */). A string that starts
+// "$base64$" ends at the next quote whatever precedes it.
+int JsonNesting(const std::string& t) {
+  Depth depth;
+  for (std::size_t i = 0; i < t.size() && !depth.Over(); ++i) {
+    const char c = t[i];
+    const char next = i + 1 < t.size() ? t[i + 1] : '\0';
+    if (c == '"') {
+      if (t.compare(i + 1, 8, "$base64$") == 0) {
+        i = t.find('"', i + 1);
+        if (i == std::string::npos) break;
+        continue;
+      }
+      for (++i; i < t.size() && t[i] != '"'; ++i) {
+        if (t[i] != '\\') continue;
+        if (i + 1 < t.size() && t[i + 1] == 'u') {
+          if (i + 5 < t.size() && IsHexDigit(t[i + 2]) && IsHexDigit(t[i + 3]) &&
+              IsHexDigit(t[i + 4]) && IsHexDigit(t[i + 5])) {
+            i += 5;
+          } else {
+            return std::max(depth.deepest, WorstCase(t, i, depth.now, "[{"));
+          }
+        } else {
+          ++i;
+        }
+      }
+    } else if (c == '/' && next == '/') {
+      while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
+    } else if (c == '/' && next == '*') {
+      const std::size_t end = t.find("*/", i + 2);
+      if (end == std::string::npos) break;
+      i = end + 1;
+    } else if (c == '[' || c == '{') {
+      depth.Open();
+    } else if (c == ']' || c == '}') {
+      depth.Close();
+    }
+  }
+  return depth.deepest;
+}
+
+// OpenCV's XML parser: elements, an opening tag being '<' and a letter, digit or '_'. Skipped:
+// comments (<!-- to -->), attribute values in quotes (which may hold '<', '>' and '/'), the header
+// (<? to >) and directives (<! to the '>' that matches, counting '<' and '>' in between). Brackets
+// mean nothing in XML.
+int XmlNesting(const std::string& t) {
+  Depth depth;
+  std::size_t i = 0;
+  while (i < t.size() && !depth.Over()) {
+    if (t[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (t.compare(i, 4, "<!--") == 0) {
+      const std::size_t end = t.find("-->", i + 4);
+      if (end == std::string::npos) break;
+      i = end + 3;
+      continue;
+    }
+    const char next = i + 1 < t.size() ? t[i + 1] : '\0';
+    if (next == '/') {
+      depth.Close();
+      i += 2;
+      continue;
+    }
+    if (next == '!') {
+      int level = 1;
+      for (i += 2; i < t.size() && level > 0; ++i) {
+        if (t[i] == '<') ++level;
+        if (t[i] == '>') --level;
+      }
+      continue;
+    }
+    const bool opening = std::isalnum(static_cast<unsigned char>(next)) || next == '_';
+    if (!opening && next != '?') {
+      ++i;
+      continue;
+    }
+    if (opening) depth.Open();
+    // The rest of the tag: attribute values in quotes, up to '>' ("/>" closes the element).
+    for (i += 1; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '"' || c == '\'') {
+        const std::size_t end = t.find(c, i + 1);
+        i = end == std::string::npos ? t.size() : end;
+      } else if (c == '>') {
+        if (opening && t[i - 1] == '/') depth.Close();
+        ++i;
+        break;
+      }
+    }
+  }
+  return depth.deepest;
+}
+
+// OpenCV's YAML parser, line by line. Block collections: a '-' that does not start a number opens
+// a sequence, a key (text up to the first ':') a map; each sits at its own column, deeper than its
+// parent's, and a line that starts at a column closes those deeper than it. A line that starts at
+// the column of an open collection adds an element to it. Flow collections ([ and {) may span
+// lines; in them a map's key is any text up to the first ':' on its line, strings in quotes stay
+// on one line and start only where a value starts, '#' after white space or a value starts a
+// comment, and a plain value ends at ',', ']', '}' or the end of the line. OpenCV reads a line up
+// to '\n' and ignores what follows a '\r' on it.
+class CvYamlScanner {
+ public:
+  explicit CvYamlScanner(const std::string& text) : t_(text) {}
+
+  int Deepest() {
+    std::size_t start = 0;
+    while (start < t_.size() && !Over()) {
+      std::size_t newline = t_.find('\n', start);
+      if (newline == std::string::npos) newline = t_.size();
+      end_ = std::min(newline, t_.find('\r', start));
+      lineStart_ = start;
+      if (!Line()) return std::max(deepest_, worst_);
+      start = newline + 1;
+    }
+    return deepest_;
+  }
+
+ private:
+  enum class Flow { kOpen, kKey, kValue, kAfter };
+
+  bool Over() const { return deepest_ > kMaxNesting; }
+  void Note() {
+    deepest_ =
+        std::max(deepest_, static_cast<int>(blocks_.size()) + static_cast<int>(flow_.size()));
+  }
+  int Column(std::size_t i) const { return static_cast<int>(i - lineStart_); }
+  char At(std::size_t i) const { return i < end_ ? t_[i] : '\0'; }
+  std::size_t SkipSpaces(std::size_t i) const {
+    while (i < end_ && t_[i] == ' ') ++i;
+    return i;
+  }
+  // True when nothing but white space or a comment is left from i on the line.
+  bool Done(std::size_t i) const { return i >= end_ || t_[i] == '#'; }
+  bool NumberStart(std::size_t i) const {
+    const char c = At(i);
+    const char d = At(i + 1);
+    return std::isdigit(static_cast<unsigned char>(c)) ||
+           ((c == '-' || c == '+') && (std::isdigit(static_cast<unsigned char>(d)) || d == '.')) ||
+           (c == '.' && std::isalnum(static_cast<unsigned char>(d)));
+  }
+  // A block collection with its indicator at i: a new one unless it continues the innermost.
+  void Block(std::size_t i) {
+    if (blocks_.empty() || blocks_.back() < Column(i)) blocks_.push_back(Column(i));
+    Note();
+  }
+
+  // One line; false when the scan cannot follow the parser any further (worst_ then holds the
+  // worst case from here on).
+  bool Line() {
+    std::size_t i = lineStart_;
+    if (flow_.empty()) {
+      i = SkipSpaces(i);
+      if (Done(i)) return true;
+      while (!blocks_.empty() && blocks_.back() > Column(i)) blocks_.pop_back();
+      i = BlockValue(i);
+      if (i >= end_) return true;
+    }
+    return FlowPart(i);
+  }
+
+  // A value in block context at i (not white space). Returns end_ when the rest of the line holds
+  // no collection, otherwise the position just after the '[' or '{' that starts a flow.
+  std::size_t BlockValue(std::size_t i) {
+    for (;;) {
+      const char c = t_[i];
+      if (c == '!') {  // a tag, then the value
+        while (i < end_ && t_[i] != ' ') ++i;
+      } else if (c == '-' && !NumberStart(i)) {
+        Block(i);
+        ++i;
+      } else if (c == '[' || c == '{') {
+        flow_.push_back(c);
+        Note();
+        state_ = Flow::kOpen;
+        return i + 1;
+      } else if (NumberStart(i) || c == '\'' || c == '"' || c == '?' || c == '|' || c == '>') {
+        return end_;  // a number or a string ends the line's structure; the others are refused
+      } else {
+        const std::size_t colon = t_.find(':', i);
+        if (colon >= end_) return end_;  // a plain value
+        Block(i);
+        i = colon + 1;
+      }
+      i = SkipSpaces(i);
+      if (Done(i)) return end_;
+    }
+  }
+
+  // The rest of a line inside flow collections, from i.
+  bool FlowPart(std::size_t i) {
+    while (!flow_.empty()) {
+      i = SkipSpaces(i);
+      if (Done(i)) return true;  // continued on the next line
+      const char c = t_[i];
+      switch (state_) {
+        case Flow::kOpen:
+        case Flow::kAfter:
+          if (c == ']' || c == '}') {
+            if (c != (flow_.back() == '[' ? ']' : '}')) return Stop();
+            flow_.pop_back();
+            state_ = Flow::kAfter;
+            ++i;
+            continue;
+          }
+          if (state_ == Flow::kAfter) {
+            if (c != ',') return Stop();  // OpenCV refuses anything else here
+            ++i;
+          }
+          state_ = flow_.back() == '{' ? Flow::kKey : Flow::kValue;
+          continue;
+        case Flow::kKey: {
+          const std::size_t colon = t_.find(':', i);
+          if (colon >= end_) return Stop();  // OpenCV refuses a key without ':' on its line
+          i = colon + 1;
+          state_ = Flow::kValue;
+          continue;
+        }
+        case Flow::kValue:
+          i = FlowValue(i);
+          if (i == std::string::npos) return false;
+          continue;
+      }
+    }
+    // The outermost flow closed. Below the root OpenCV refuses anything after it on the line; after
+    // a root value it may read on in ways not followed here.
+    i = SkipSpaces(i);
+    if (Done(i)) return true;
+    worst_ = WorstCase(t_, i, static_cast<int>(blocks_.size()), "[{-:");
+    return false;
+  }
+
+  // A value inside a flow collection at i; the position after it, or npos when the scan stops.
+  std::size_t FlowValue(std::size_t i) {
+    const char c = t_[i];
+    if (c == ']' && flow_.back() == '[') {
+      // After a ',' OpenCV ends the sequence at ']' without taking it: the ']' then closes the
+      // parent as well.
+      flow_.pop_back();
+      state_ = Flow::kAfter;
+      return i;
+    }
+    if (c == ']' || c == '}') {
+      Stop();
+      return std::string::npos;
+    }
+    if (c == '!') {  // a tag, then the value
+      while (i < end_ && t_[i] != ' ') ++i;
+      return i;
+    }
+    if (c == '[' || c == '{') {
+      flow_.push_back(c);
+      Note();
+      state_ = Flow::kOpen;
+      return i + 1;
+    }
+    state_ = Flow::kAfter;
+    if (NumberStart(i)) {
+      while (i < end_ && (std::isalnum(static_cast<unsigned char>(t_[i])) || t_[i] == '.' ||
+                          t_[i] == '+' || t_[i] == '-')) {
+        ++i;
+      }
+      return i;
+    }
+    if (c == '\'') {
+      for (++i; i < end_; ++i) {
+        if (t_[i] == '\'') {
+          if (At(i + 1) != '\'') return i + 1;
+          ++i;
+        }
+      }
+      Stop();  // OpenCV refuses a string that ends with its line
+      return std::string::npos;
+    }
+    if (c == '"') {
+      for (++i; i < end_; ++i) {
+        if (t_[i] == '"') return i + 1;
+        if (t_[i] == '\\') {
+          // \x and \0 to \7 take a number whose end OpenCV finds in its own way: from here on,
+          // assume the worst.
+          const char d = At(i + 1);
+          if (d == 'x' || (d >= '0' && d <= '7')) {
+            worst_ = WorstCase(t_, i, static_cast<int>(blocks_.size() + flow_.size()), "[{-:");
+            return std::string::npos;
+          }
+          ++i;
+        }
+      }
+      Stop();
+      return std::string::npos;
+    }
+    while (i < end_ && t_[i] != ',' && t_[i] != ']' && t_[i] != '}') ++i;  // a plain value
+    return i;
+  }
+
+  // The parser refuses the file here: nothing after this point is read.
+  bool Stop() {
+    worst_ = deepest_;
+    return false;
+  }
+
+  const std::string& t_;
+  std::size_t lineStart_ = 0;
+  std::size_t end_ = 0;
+  std::vector<int> blocks_;  // columns of the open block collections
+  std::vector<char> flow_;   // the open flow collections, '[' or '{'
+  Flow state_ = Flow::kOpen;
+  int deepest_ = 0;
+  int worst_ = 0;
+};
+
+// The deepest nesting the parser for format could meet in text (the YAML rules for text no
+// OpenCV parser takes, which goes to yaml-cpp).
+int Nesting(const std::string& text, CvFormat format) {
+  switch (format) {
+    case CvFormat::kJson:
+      return JsonNesting(text);
+    case CvFormat::kXml:
+      return XmlNesting(text);
+    case CvFormat::kYaml:
+    case CvFormat::kNone:
+      break;
+  }
+  return CvYamlScanner(text).Deepest();
 }
 
 // True when XML text ends with an '=' and white space only. OpenCV 4.6's XML parser skips the white
@@ -495,15 +878,22 @@ std::string ReadRosValues(const YAML::Node& root, FileValues& values) {
   if (!reason.empty()) return reason;
   for (int i = 0; i < 9; ++i) values.K[i / 3][i % 3] = numbers[static_cast<std::size_t>(i)];
 
+  // ROS's own parser reads a file without distortion_model as plumb_bob. Its calibrator wrote
+  // plumb_bob with 4 coefficients (k1 k2 p1 p2) as well as with 5.
   const YAML::Node model = root["distortion_model"];
-  if (!model.IsDefined()) return Missing("distortion_model");
-  if (!IsScalar(model)) return "the field 'distortion_model' is not a name";
-  const std::string modelName = model.Scalar();
-  long long modelCount = 0;
+  std::string modelName = "plumb_bob";
+  if (model.IsDefined()) {
+    if (!IsScalar(model)) return "the field 'distortion_model' is not a name";
+    modelName = model.Scalar();
+  }
+  long long fewest = 0;
+  long long most = 0;
   if (modelName == "plumb_bob") {
-    modelCount = 5;
+    fewest = 4;
+    most = 5;
   } else if (modelName == "rational_polynomial") {
-    modelCount = 8;
+    fewest = 8;
+    most = 8;
   } else {
     return "the distortion model " + Quoted(modelName) +
            " is not one the lens model can show (plumb_bob or rational_polynomial)";
@@ -516,10 +906,14 @@ std::string ReadRosValues(const YAML::Node& root, FileValues& values) {
   const long long count = static_cast<long long>(rows) * cols;
   reason = RosMatrixData(d, kDistortion, count, values.dist);
   if (!reason.empty()) return reason;
-  if (count != modelCount) {
-    return "the distortion model " + Quoted(modelName) + " has " + std::to_string(modelCount) +
-           " coefficients, not " + std::to_string(count);
+  if (count < fewest || count > most) {
+    const std::string counts =
+        fewest == most ? std::to_string(most) : std::to_string(fewest) + " or " + std::to_string(most);
+    const std::string which = model.IsDefined() ? "the distortion model " + Quoted(modelName)
+                                                : "plumb_bob (the file has no distortion_model)";
+    return which + " has " + counts + " coefficients, not " + std::to_string(count);
   }
+  values.modelAssumed = !model.IsDefined();
   return {};
 }
 
@@ -574,49 +968,65 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   if (!reason.empty()) return reason;
   if (content.empty()) return "it is empty";
   if (content.find('\0') != std::string::npos) return "it is not a text file (it holds NUL bytes)";
-  const std::size_t bom = BomLength(content);
-  const bool xml = StartsWith(content, bom, "<?xml");
-  if (NestsTooDeep(content, xml)) {
+  const CvFormat format = CvFormatOf(content);
+  if (Nesting(content, format) > kMaxNesting) {
     return "it nests more than " + std::to_string(kMaxNesting) +
            " levels deep, far deeper than a calibration file";
   }
-
-  if (xml && XmlEndsAfterEquals(content)) {
-    return "it is not a valid OpenCV file: its XML ends after an '=', in the middle of a tag";
+  if (format == CvFormat::kXml && XmlEndsAfterEquals(content)) {
+    return "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag";
   }
 
-  // An OpenCV file, unless FileStorage cannot open it or it is a ROS file with an OpenCV-readable
-  // header (a field distortion_model, which only ROS files have).
-  cv::FileStorage storage;
-  bool opened = false;
-  try {
-    opened = storage.open(content, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-  } catch (const cv::Exception& e) {
-    if (StartsWith(content, bom, "%YAML:") || xml) {
-      return "it is not a valid OpenCV file: OpenCV cannot parse it" + ParseErrorDetail(e);
-    }
-  }
-  if (opened) {
+  // An OpenCV file, unless FileStorage cannot read it or it is a ROS file with an OpenCV-readable
+  // header (a field distortion_model, which only ROS files have). A file that FileStorage reads as
+  // JSON or as YAML with a standard "%YAML 1.x" header but cannot parse may still be a ROS file
+  // (YAML written in flow style, or YAML beyond OpenCV's subset): yaml-cpp is asked next, and when
+  // it fails too, OpenCV's error is the one reported.
+  std::string openCvError;
+  if (format != CvFormat::kNone) {
+    cv::FileStorage storage;
+    bool opened = false;
     try {
-      const cv::FileNode root = storage.root();
-      const bool ros = !xml && root.isMap() && !root["distortion_model"].isNone();
-      if (!ros) {
-        reason = ReadOpenCvValues(root, values);
-        if (!reason.empty()) return reason;
-        reason = CheckMatrixForm(values.K);
-        if (!reason.empty()) return reason;
-        return CheckValues(values.K[0][0], values.K[1][1], values.K[0][2], values.K[1][2],
-                           values.dist, values.width, values.height);
+      opened = storage.open(content, cv::FileStorage::READ | cv::FileStorage::MEMORY);
+    } catch (const cv::Exception& e) {
+      openCvError = std::string("it is not a valid OpenCV ") + FormatName(format) +
+                    " file: OpenCV cannot parse it" + ParseErrorDetail(e);
+      if (format == CvFormat::kXml || StartsWith(content, BomLength(content), "%YAML:")) {
+        return openCvError;
       }
-    } catch (const cv::Exception&) {
-      return "OpenCV failed while reading it";
+    }
+    if (opened) {
+      try {
+        const cv::FileNode root = storage.root();
+        const bool ros =
+            format != CvFormat::kXml && root.isMap() && !root["distortion_model"].isNone();
+        if (!ros) {
+          reason = ReadOpenCvValues(root, values);
+          if (!reason.empty()) return reason;
+          reason = CheckMatrixForm(values.K);
+          if (!reason.empty()) return reason;
+          return CheckValues(values.K[0][0], values.K[1][1], values.K[0][2], values.K[1][2],
+                             values.dist, values.width, values.height);
+        }
+      } catch (const cv::Exception&) {
+        return "OpenCV failed while reading it";
+      }
     }
   }
 
+  if (content.size() > kMaxYamlCppBytes) {
+    if (!openCvError.empty()) return openCvError;
+    return "it is larger than " + std::to_string(kMaxYamlCppBytes >> 10) +
+           " KiB, far too large for a ROS camera_info file";
+  }
   YAML::Node root;
   try {
     root = YAML::Load(content);
+  } catch (const YAML::DeepRecursion& e) {
+    return "it nests deeper than the YAML reader follows (at line " +
+           std::to_string(e.mark.line + 1) + "), far deeper than a calibration file";
   } catch (const YAML::Exception& e) {
+    if (!openCvError.empty()) return openCvError;
     return std::string(kNeither) + " (YAML error at line " + std::to_string(e.mark.line + 1) +
            ", column " + std::to_string(e.mark.column + 1) + ": " +
            PrintableText(e.msg.substr(0, 60)) + ")";
@@ -627,6 +1037,30 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   if (!reason.empty()) return reason;
   return CheckValues(values.K[0][0], values.K[1][1], values.K[0][2], values.K[1][2], values.dist,
                      values.width, values.height);
+}
+
+// What the note says of the terms left out: how far the file's full model and the program's
+// model put the same point over the border of the image, or why that is not given.
+std::string DroppedTermsClause(const CameraIntrinsics& kept, const std::vector<double>& all) {
+  // Where the kept model folds back inside the image, part of the picture has no real preimage
+  // and the rays of the border are not the model's: the figure would measure nothing real.
+  const CameraMatrices matrices = ComputeCameraMatrices(CameraModelOf(kept), kept.width,
+                                                        kept.height);
+  if (matrices.folds) {
+    return "the model kept folds back inside the image, at r = " +
+           SignificantDigits(matrices.foldRadius, 6) +
+           ", so no pixel difference between the two models is given";
+  }
+  const double distance = DroppedTermsDistance(kept, all);
+  if (!std::isfinite(distance)) {
+    return "how far apart the two models put the border of the image cannot be measured";
+  }
+  if (distance > kLargestPixelFigure) {
+    return "over the border of the image the two models differ by more than 10^6 pixels";
+  }
+  const std::string figure = PixelFigure(distance);
+  return "over the border of the image the two models differ by up to " + figure +
+         (figure == "1" ? " pixel" : " pixels");
 }
 
 // --- Writing ------------------------------------------------------------------------------------
@@ -748,15 +1182,20 @@ bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::st
       for (std::size_t i = kModelCoefficients; i < values.dist.size(); ++i) {
         if (values.dist[i] != 0.0) dropped.push_back(kCoefficientNames[i]);
       }
-      std::string note;
-      if (!dropped.empty()) {
-        const std::string figure = PixelFigure(DroppedTermsDistance(loaded, values.dist));
-        note = "The calibration file '" + PrintableText(path) + "' was loaded without " +
-               ListOf(dropped) +
-               ": the lens model has k1, k2, p1 and p2 only; over the border of the image the two "
-               "models differ by up to " +
-               figure + (figure == "1" ? " pixel." : " pixels.");
+      std::vector<std::string> said;
+      if (values.modelAssumed) {
+        said.push_back("has no distortion_model and was read as plumb_bob, as ROS reads it");
       }
+      if (!dropped.empty()) {
+        said.push_back("was loaded without " + ListOf(dropped) +
+                       ": the lens model has k1, k2, p1 and p2 only; " +
+                       DroppedTermsClause(loaded, values.dist));
+      }
+      std::string note;
+      for (std::size_t i = 0; i < said.size(); ++i) {
+        note += (i == 0 ? FileNamed(path) + " " : "; it ") + said[i];
+      }
+      if (!note.empty()) note += ".";
       out = loaded;
       message.swap(note);
       return true;

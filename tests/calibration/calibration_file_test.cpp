@@ -163,7 +163,7 @@ TEST(ReadOpenCvFile, LoadsWithoutTheHigherTermsAndNamesTheNonZeroOnes) {
       EXPECT_EQ(out.p1, 1e-4);
       EXPECT_EQ(out.p2, -2e-4);
       const std::string head =
-          "The calibration file '" + path + "' was loaded without " + c.names +
+          "the calibration file '" + path + "' was loaded without " + c.names +
           ": the lens model has k1, k2, p1 and p2 only; over the border of the "
           "image the two models differ by up to ";
       ASSERT_EQ(message.substr(0, head.size()), head) << message;
@@ -246,6 +246,7 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
     const char* label;
     std::string text;
     CameraIntrinsics expected;
+    const char* note = "";  // what follows "the calibration file 'PATH' " in the note, if any
   };
   CameraIntrinsics awkward{612.34567890123457,
                            333.33333333333331,
@@ -279,6 +280,13 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
        awkward},
       {"column of coefficients", Replaced(kRosFile, "rows: 1\n  cols: 5", "rows: 5\n  cols: 1"),
        awkward},
+      // ROS's calibrator wrote plumb_bob with k1 k2 p1 p2 only, a 1x4 distortion_coefficients.
+      {"plumb_bob with 4 coefficients",
+       Replaced(Replaced(kRosFile, "cols: 5", "cols: 4"), ", 0]\nrect", "]\nrect"), awkward},
+      // ROS's own parser reads a file without distortion_model as plumb_bob; so does this one,
+      // and says so.
+      {"no distortion_model", Replaced(kRosFile, "distortion_model: plumb_bob\n", ""), awkward,
+       "has no distortion_model and was read as plumb_bob, as ROS reads it."},
   };
   TempWorkDir dir;
   const std::string path = dir.path() + "/camera_info.yaml";
@@ -288,7 +296,7 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
     CameraIntrinsics out;
     std::string message = "stale";
     ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
-    EXPECT_EQ(message, "");
+    EXPECT_EQ(message, *c.note == '\0' ? "" : "the calibration file '" + path + "' " + c.note);
     EXPECT_TRUE(SameIntrinsics(out, c.expected));
   }
 }
@@ -309,7 +317,7 @@ TEST(ReadRosFile, RationalPolynomialLoadsWithoutK3ToK6) {
   EXPECT_EQ(out.k2, 0.05);
   EXPECT_EQ(out.p1, 0.001);
   EXPECT_EQ(out.p2, -0.002);
-  const std::string head = "The calibration file '" + path +
+  const std::string head = "the calibration file '" + path +
                            "' was loaded without k3 and k5: the lens model has k1, k2, p1 and p2 "
                            "only; over the border of the image the two models differ by up to ";
   EXPECT_EQ(message.substr(0, head.size()), head) << message;
@@ -523,14 +531,17 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
       {"ROS fisheye", RosWith("distortion_model:", "distortion_model: fisheye"),
        "the distortion model 'fisheye' is not one the lens model can show (plumb_bob or "
        "rational_polynomial)"},
-      {"ROS no distortion_model", RosWith("distortion_model:", ""),
-       "the field 'distortion_model' is missing"},
+      // ROS reads a file without distortion_model as plumb_bob: 4 or 5 coefficients.
+      {"ROS no distortion_model, 8 coefficients",
+       Replaced(RosWith("distortion_model:", ""), "  rows: 1\n  cols: 5\n  data: [-0.337287,",
+                "  rows: 1\n  cols: 8\n  data: [0, 0, 0, -0.337287,"),
+       "plumb_bob (the file has no distortion_model) has 4 or 5 coefficients, not 8"},
       {"ROS distortion_model a list", RosWith("distortion_model:", "distortion_model: [a, b]"),
        "the field 'distortion_model' is not a name"},
-      {"ROS plumb_bob with 4",
-       Replaced(RosWith("  data: [-0.337287", "  data: [-0.337287, 0.106946, 0.000931, -0.000313]"),
-                "cols: 5", "cols: 4"),
-       "the distortion model 'plumb_bob' has 5 coefficients, not 4"},
+      {"ROS plumb_bob with 6",
+       Replaced(RosWith("  data: [-0.337287", "  data: [-0.337287, 0.106946, 0, 0, 0, 0]"),
+                "cols: 5", "cols: 6"),
+       "the distortion model 'plumb_bob' has 4 or 5 coefficients, not 6"},
       {"ROS rational_polynomial with 5",
        RosWith("distortion_model:", "distortion_model: rational_polynomial"),
        "the distortion model 'rational_polynomial' has 8 coefficients, not 5"},
@@ -585,12 +596,12 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
        "it is neither an OpenCV calibration file (YAML, XML or JSON) nor a ROS camera_info file "
        "(YAML error at line 2, column 13: end of sequence flow not found)"},
       {"broken OpenCV YAML", std::string(kOpenCvHeader) + "image_width: 640\nimage_height 480\n",
-       "it is not a valid OpenCV file: OpenCV cannot parse it (line 4: Missing ':')"},
+       "it is not a valid OpenCV YAML file: OpenCV cannot parse it (line 4: Missing ':')"},
       {"broken XML", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<image_width>640</image_height>\n",
-       "it is not a valid OpenCV file: OpenCV cannot parse it (line 3: Mismatched closing tag)"},
+       "it is not a valid OpenCV XML file: OpenCV cannot parse it (line 3: Mismatched closing tag)"},
       // OpenCV's XML parser would crash on these (a null pointer read at the end of the text).
       {"XML cut after an attribute's '='", "<?xml equidistant=",
-       "it is not a valid OpenCV file: its XML ends after an '=', in the middle of a tag"},
+       "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag"},
       {"XML file cut inside a tag",
        CutAfter(FileStorageText(".xml",
                                 [](cv::FileStorage& fs) {
@@ -598,7 +609,7 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
                                 }),
                 "<camera_matrix type_id=") +
            " \n\t ",
-       "it is not a valid OpenCV file: its XML ends after an '=', in the middle of a tag"},
+       "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag"},
       {"nested too deep",
        std::string(kOpenCvHeader) + "a: " + std::string(65, '[') + "1" + std::string(65, ']') +
            "\n",
@@ -613,7 +624,7 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
     CameraIntrinsics out = Sentinel();
     std::string message = "stale";
     EXPECT_FALSE(ReadCalibrationFile(path, out, message));
-    EXPECT_EQ(message, "The calibration file '" + path + "' was not loaded: " + c.reason + ".");
+    EXPECT_EQ(message, "the calibration file '" + path + "' was not loaded: " + c.reason + ".");
     EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
   }
 }
@@ -646,7 +657,7 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
       {folder, folder, "it is a folder, not a file"},
       {fifo, fifo, "it is not a regular file but a device, a pipe or a socket"},
       {"/dev/null", "/dev/null", "it is not a regular file but a device, a pipe or a socket"},
-      {large, large, "it is larger than 16 MiB, far too large for a calibration file"},
+      {large, large, "it is larger than 1 MiB, far too large for a calibration file"},
       {largest, largest, "it is not a text file (it holds NUL bytes)"},
   };
   for (const Case& c : cases) {
@@ -654,7 +665,7 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
     CameraIntrinsics out = Sentinel();
     std::string message;
     EXPECT_FALSE(ReadCalibrationFile(c.path, out, message));
-    EXPECT_EQ(message, "The calibration file '" + c.shown + "' was not loaded: " + c.reason + ".");
+    EXPECT_EQ(message, "the calibration file '" + c.shown + "' was not loaded: " + c.reason + ".");
     EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
   }
 }
