@@ -358,9 +358,10 @@ class CvYamlScanner {
   int Deepest() {
     std::size_t start = 0;
     while (start < t_.size() && !Over()) {
-      std::size_t newline = t_.find('\n', start);
-      if (newline == std::string::npos) newline = t_.size();
-      end_ = std::min(newline, t_.find('\r', start));
+      std::size_t newline = start;
+      while (newline < t_.size() && t_[newline] != '\n') ++newline;
+      end_ = start;
+      while (end_ < newline && t_[end_] != '\r') ++end_;
       lineStart_ = start;
       if (!Line()) return std::max(deepest_, worst_);
       start = newline + 1;
@@ -370,41 +371,91 @@ class CvYamlScanner {
 
  private:
   enum class Flow { kOpen, kKey, kValue, kAfter };
+  struct Block {
+    int column;
+    char kind;  // 'm' a map, 's' a sequence
+  };
 
   bool Over() const { return deepest_ > kMaxNesting; }
-  void Note() {
-    deepest_ =
-        std::max(deepest_, static_cast<int>(blocks_.size()) + static_cast<int>(flow_.size()));
-  }
+  int Now() const { return static_cast<int>(blocks_.size() + flow_.size()); }
+  void Note() { deepest_ = std::max(deepest_, Now()); }
   int Column(std::size_t i) const { return static_cast<int>(i - lineStart_); }
   char At(std::size_t i) const { return i < end_ ? t_[i] : '\0'; }
   std::size_t SkipSpaces(std::size_t i) const {
     while (i < end_ && t_[i] == ' ') ++i;
     return i;
   }
+  // The first c on the line from i, or end_.
+  std::size_t Find(char c, std::size_t i) const {
+    while (i < end_ && t_[i] != c) ++i;
+    return i;
+  }
   // True when nothing but white space or a comment is left from i on the line.
   bool Done(std::size_t i) const { return i >= end_ || t_[i] == '#'; }
-  bool NumberStart(std::size_t i) const {
+  // Where OpenCV reads a number. After a tag it looks at the character that ended the tag instead
+  // of the one after c (a space): then only a digit starts a number, and "-1" is a sequence.
+  bool NumberStart(std::size_t i, bool tagged) const {
     const char c = At(i);
-    const char d = At(i + 1);
+    const char d = tagged ? ' ' : At(i + 1);
     return std::isdigit(static_cast<unsigned char>(c)) ||
            ((c == '-' || c == '+') && (std::isdigit(static_cast<unsigned char>(d)) || d == '.')) ||
            (c == '.' && std::isalnum(static_cast<unsigned char>(d)));
   }
-  // A block collection with its indicator at i: a new one unless it continues the innermost.
-  void Block(std::size_t i) {
-    if (blocks_.empty() || blocks_.back() < Column(i)) blocks_.push_back(Column(i));
-    Note();
+  // The end of a type tag at i ("!name", "!!name", "!<tag:yaml.org,2002:name>"): the value
+  // starts there.
+  std::size_t SkipTag(std::size_t i) const {
+    static const char kHeading[] = "!<tag:yaml.org,2002:";
+    if (t_.compare(i, sizeof kHeading - 1, kHeading) == 0) {
+      std::size_t close = i + 2;
+      while (close < end_ && t_[close] != ' ' && t_[close] != '>') ++close;
+      if (At(close) == '>' && close - (i + 1) > sizeof kHeading - 2) return close + 1;
+    }
+    while (i < end_ && t_[i] != ' ') ++i;
+    return i;
+  }
+  // The scan stops: the parser refuses the file at this point and reads nothing after it.
+  bool Stop() {
+    worst_ = deepest_;
+    return false;
+  }
+  // The scan cannot follow the parser from i on: assume the worst.
+  bool Worst(std::size_t i) {
+    worst_ = WorstCase(t_, i, Now(), "[{-:");
+    return false;
   }
 
-  // One line; false when the scan cannot follow the parser any further (worst_ then holds the
-  // worst case from here on).
+  // One line; false when the scan ends (worst_ then holds the result).
   bool Line() {
     std::size_t i = lineStart_;
     if (flow_.empty()) {
       i = SkipSpaces(i);
       if (Done(i)) return true;
-      while (!blocks_.empty() && blocks_.back() > Column(i)) blocks_.pop_back();
+      const int column = Column(i);
+      if (column == 0 && blocks_.empty()) {
+        if (t_[i] == '%') return true;       // a directive
+        if (t_.compare(i, 3, "---") == 0) {  // the start of a document, its value may follow
+          i = SkipSpaces(i + 3);
+          if (Done(i)) return true;
+        }
+      }
+      if (t_.compare(i, 3, "...") == 0) {  // the end of a document
+        while (!blocks_.empty() && blocks_.back().column >= column) blocks_.pop_back();
+        return Done(SkipSpaces(i + 3)) || Worst(i + 3);
+      }
+      while (!blocks_.empty() && blocks_.back().column > column) blocks_.pop_back();
+      if (!blocks_.empty() && blocks_.back().column == column) {
+        // The next element of the collection at this column: a key and ':', or a '-'. OpenCV
+        // refuses anything else; should this scan have lost track, the worst is assumed.
+        if (blocks_.back().kind == 'm') {
+          if (t_[i] == '-' || Find(':', i) >= end_) return Worst(i);
+          i = Find(':', i);
+        } else if (t_[i] != '-') {
+          return Worst(i);
+        }
+        i = SkipSpaces(i + 1);
+        tagged_ = false;
+        if (Done(i)) return true;
+      }
       i = BlockValue(i);
       if (i >= end_) return true;
     }
@@ -414,28 +465,39 @@ class CvYamlScanner {
   // A value in block context at i (not white space). Returns end_ when the rest of the line holds
   // no collection, otherwise the position just after the '[' or '{' that starts a flow.
   std::size_t BlockValue(std::size_t i) {
+    bool tagged = tagged_;  // a tag at the end of the line before applies here
+    tagged_ = false;
     for (;;) {
       const char c = t_[i];
-      if (c == '!') {  // a tag, then the value
-        while (i < end_ && t_[i] != ' ') ++i;
-      } else if (c == '-' && !NumberStart(i)) {
-        Block(i);
-        ++i;
+      if (c == '!' && !tagged) {
+        i = SkipTag(i);
+        tagged = true;
+      } else if (c == '-' && !NumberStart(i, tagged)) {
+        blocks_.push_back({Column(i), 's'});
+        Note();
+        i = i + 1;
+        tagged = false;
       } else if (c == '[' || c == '{') {
         flow_.push_back(c);
         Note();
         state_ = Flow::kOpen;
         return i + 1;
-      } else if (NumberStart(i) || c == '\'' || c == '"' || c == '?' || c == '|' || c == '>') {
+      } else if (NumberStart(i, tagged) || c == '\'' || c == '"' || c == '?' || c == '|' ||
+                 c == '>') {
         return end_;  // a number or a string ends the line's structure; the others are refused
       } else {
-        const std::size_t colon = t_.find(':', i);
+        const std::size_t colon = Find(':', i);
         if (colon >= end_) return end_;  // a plain value
-        Block(i);
+        blocks_.push_back({Column(i), 'm'});
+        Note();
         i = colon + 1;
+        tagged = false;
       }
       i = SkipSpaces(i);
-      if (Done(i)) return end_;
+      if (Done(i)) {
+        tagged_ = tagged;
+        return end_;
+      }
     }
   }
 
@@ -460,16 +522,22 @@ class CvYamlScanner {
             ++i;
           }
           state_ = flow_.back() == '{' ? Flow::kKey : Flow::kValue;
+          tagged_ = false;
           continue;
-        case Flow::kKey: {
-          const std::size_t colon = t_.find(':', i);
-          if (colon >= end_) return Stop();  // OpenCV refuses a key without ':' on its line
-          i = colon + 1;
+        case Flow::kKey:
+          i = Find(':', i);
+          if (i >= end_) return Stop();  // OpenCV refuses a key without ':' on its line
+          ++i;
           state_ = Flow::kValue;
           continue;
-        }
         case Flow::kValue:
-          i = FlowValue(i);
+          if (c == '!' && !tagged_) {
+            i = SkipTag(i);
+            tagged_ = true;
+            continue;
+          }
+          i = FlowValue(i, tagged_);
+          tagged_ = false;
           if (i == std::string::npos) return false;
           continue;
       }
@@ -477,27 +545,17 @@ class CvYamlScanner {
     // The outermost flow closed. Below the root OpenCV refuses anything after it on the line; after
     // a root value it may read on in ways not followed here.
     i = SkipSpaces(i);
-    if (Done(i)) return true;
-    worst_ = WorstCase(t_, i, static_cast<int>(blocks_.size()), "[{-:");
-    return false;
+    return Done(i) || Worst(i);
   }
 
-  // A value inside a flow collection at i; the position after it, or npos when the scan stops.
-  std::size_t FlowValue(std::size_t i) {
+  // A value inside a flow collection at i; the position after it, or npos when the scan ends.
+  std::size_t FlowValue(std::size_t i, bool tagged) {
     const char c = t_[i];
     if (c == ']' && flow_.back() == '[') {
       // After a ',' OpenCV ends the sequence at ']' without taking it: the ']' then closes the
       // parent as well.
       flow_.pop_back();
       state_ = Flow::kAfter;
-      return i;
-    }
-    if (c == ']' || c == '}') {
-      Stop();
-      return std::string::npos;
-    }
-    if (c == '!') {  // a tag, then the value
-      while (i < end_ && t_[i] != ' ') ++i;
       return i;
     }
     if (c == '[' || c == '{') {
@@ -507,7 +565,7 @@ class CvYamlScanner {
       return i + 1;
     }
     state_ = Flow::kAfter;
-    if (NumberStart(i)) {
+    if (NumberStart(i, tagged)) {
       while (i < end_ && (std::isalnum(static_cast<unsigned char>(t_[i])) || t_[i] == '.' ||
                           t_[i] == '+' || t_[i] == '-')) {
         ++i;
@@ -532,7 +590,7 @@ class CvYamlScanner {
           // assume the worst.
           const char d = At(i + 1);
           if (d == 'x' || (d >= '0' && d <= '7')) {
-            worst_ = WorstCase(t_, i, static_cast<int>(blocks_.size() + flow_.size()), "[{-:");
+            Worst(i);
             return std::string::npos;
           }
           ++i;
@@ -545,18 +603,13 @@ class CvYamlScanner {
     return i;
   }
 
-  // The parser refuses the file here: nothing after this point is read.
-  bool Stop() {
-    worst_ = deepest_;
-    return false;
-  }
-
   const std::string& t_;
   std::size_t lineStart_ = 0;
   std::size_t end_ = 0;
-  std::vector<int> blocks_;  // columns of the open block collections
-  std::vector<char> flow_;   // the open flow collections, '[' or '{'
+  std::vector<Block> blocks_;  // the open block collections, innermost last
+  std::vector<char> flow_;     // the open flow collections, '[' or '{', innermost last
   Flow state_ = Flow::kOpen;
+  bool tagged_ = false;  // the value ahead follows a tag
   int deepest_ = 0;
   int worst_ = 0;
 };
@@ -907,8 +960,9 @@ std::string ReadRosValues(const YAML::Node& root, FileValues& values) {
   reason = RosMatrixData(d, kDistortion, count, values.dist);
   if (!reason.empty()) return reason;
   if (count < fewest || count > most) {
-    const std::string counts =
-        fewest == most ? std::to_string(most) : std::to_string(fewest) + " or " + std::to_string(most);
+    const std::string counts = fewest == most
+                                   ? std::to_string(most)
+                                   : std::to_string(fewest) + " or " + std::to_string(most);
     const std::string which = model.IsDefined() ? "the distortion model " + Quoted(modelName)
                                                 : "plumb_bob (the file has no distortion_model)";
     return which + " has " + counts + " coefficients, not " + std::to_string(count);
@@ -1044,8 +1098,8 @@ std::string LoadValues(const std::string& path, FileValues& values) {
 std::string DroppedTermsClause(const CameraIntrinsics& kept, const std::vector<double>& all) {
   // Where the kept model folds back inside the image, part of the picture has no real preimage
   // and the rays of the border are not the model's: the figure would measure nothing real.
-  const CameraMatrices matrices = ComputeCameraMatrices(CameraModelOf(kept), kept.width,
-                                                        kept.height);
+  const CameraMatrices matrices =
+      ComputeCameraMatrices(CameraModelOf(kept), kept.width, kept.height);
   if (matrices.folds) {
     return "the model kept folds back inside the image, at r = " +
            SignificantDigits(matrices.foldRadius, 6) +

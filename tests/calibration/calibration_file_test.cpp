@@ -177,6 +177,49 @@ TEST(ReadOpenCvFile, LoadsWithoutTheHigherTermsAndNamesTheNonZeroOnes) {
   }
 }
 
+// Where the distance cannot be given as a figure, the note says what is known: beyond 10^6 pixels
+// no figure (k3 = 1e300 would print 300 digits), none that cannot be computed (fx = 1e-300 puts
+// the border's rays at infinity: "nan pixels"), and none where the model kept folds back inside
+// the image (the border's rays are not the model's there); the fold radius then is
+// sqrt(-1 / (3 k1)) for k2 = 0, here sqrt(1 / 0.9) = 1.0540925..., with 6 significant digits.
+TEST(ReadOpenCvFile, NoteSaysWhatIsKnownWhereNoDistanceCanBeGiven) {
+  struct Case {
+    const char* label;
+    cv::Mat K;
+    std::vector<double> dist;
+    const char* tail;  // after "...k1, k2, p1 and p2 only; "
+  };
+  const Case cases[] = {
+      {"k3 = 1e300",
+       CameraMatrix(300.0, 300.0, 320.0, 240.0),
+       {0.0, 0.0, 0.0, 0.0, 1e300},
+       "over the border of the image the two models differ by more than 10^6 pixels."},
+      {"fx = fy = 1e-300",
+       CameraMatrix(1e-300, 1e-300, 320.0, 240.0),
+       {0.0, 0.0, 0.0, 0.0, 0.01},
+       "how far apart the two models put the border of the image cannot be measured."},
+      {"k1 folds inside the image",
+       CameraMatrix(300.0, 300.0, 320.0, 240.0),
+       {-0.3, 0.0, 0.0, 0.0, 0.01},
+       "the model kept folds back inside the image, at r = 1.05409, so no pixel difference "
+       "between the two models is given."},
+  };
+  TempWorkDir dir;
+  const std::string path = dir.path() + "/camera.yml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(path, FileStorageText(".yml", [&](cv::FileStorage& fs) {
+                WriteCalibration(fs, c.K, Coefficients(c.dist, false), 640, 480);
+              }));
+    CameraIntrinsics out;
+    std::string message;
+    ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
+    EXPECT_EQ(message, "the calibration file '" + path +
+                           "' was loaded without k3: the lens model has k1, k2, p1 and p2 only; " +
+                           c.tail);
+  }
+}
+
 // --- ROS camera_info files --------------------------------------------------------------------
 
 // As camera_calibration_parsers writes it (yaml-cpp's emitter: flow sequences, plain numbers).
@@ -353,6 +396,13 @@ std::string RosWith(const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   if (at == std::string::npos) return "test error: no line " + from;
   text.replace(at, text.find('\n', at) - at, to);
+  return text;
+}
+
+// count copies of piece.
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
   return text;
 }
 
@@ -598,7 +648,8 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
       {"broken OpenCV YAML", std::string(kOpenCvHeader) + "image_width: 640\nimage_height 480\n",
        "it is not a valid OpenCV YAML file: OpenCV cannot parse it (line 4: Missing ':')"},
       {"broken XML", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<image_width>640</image_height>\n",
-       "it is not a valid OpenCV XML file: OpenCV cannot parse it (line 3: Mismatched closing tag)"},
+       "it is not a valid OpenCV XML file: OpenCV cannot parse it (line 3: Mismatched closing "
+       "tag)"},
       // OpenCV's XML parser would crash on these (a null pointer read at the end of the text).
       {"XML cut after an attribute's '='", "<?xml equidistant=",
        "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag"},
@@ -614,6 +665,22 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
        std::string(kOpenCvHeader) + "a: " + std::string(65, '[') + "1" + std::string(65, ']') +
            "\n",
        "it nests more than 64 levels deep, far deeper than a calibration file"},
+      // Each of these, under 1 MB, overflowed the stack of OpenCV's parser: block sequences
+      // without brackets, and brackets inside quoted text (in a string, or an XML attribute)
+      // that a count of all brackets took for closing ones.
+      {"YAML block sequences nested 40 000 deep",
+       std::string(kOpenCvHeader) + "a: " + Repeated("- ", 40000) + "1\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"JSON sequences nested 100 000 deep, each holding \"]\"",
+       "{ \"a\": " + Repeated("[\"]\",", 100000) + "1" + std::string(100000, ']') + " }\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"XML elements nested 40 000 deep, each with an attribute \"]\"",
+       "<?xml version=\"1.0\"?>\n<opencv_storage>\n" + Repeated("<a b=\"]\">", 40000) +
+           "\n</opencv_storage>\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"broken OpenCV JSON", "{\"image_width\": 640, \"image_height\" 480}\n",
+       "it is not a valid OpenCV JSON file: OpenCV cannot parse it (line 1: Missing ':' between "
+       "key and value)"},
   };
 
   TempWorkDir dir;
@@ -643,6 +710,11 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
   const std::string largest = dir.path() + "/largest.yml";  // exactly the limit: read, then judged
   WriteFile(largest, kOpenCvHeader);
   ASSERT_EQ(truncate(largest.c_str(), static_cast<off_t>(kMaxCalibrationFileBytes)), 0);
+  // Text without an OpenCV header goes to yaml-cpp, which keeps some 250 bytes per byte read.
+  const std::string largeRos = dir.path() + "/large_ros.yaml";
+  WriteFile(largeRos, "image_width: 640\n" + std::string(kMaxYamlCppBytes, '#') + "\n");
+  const std::string largestRos = dir.path() + "/largest_ros.yaml";  // the limit: read, then judged
+  WriteFile(largestRos, "frames: 12\n" + std::string(kMaxYamlCppBytes - 12, '#') + "\n");
 
   struct Case {
     std::string path;
@@ -659,6 +731,10 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
       {"/dev/null", "/dev/null", "it is not a regular file but a device, a pipe or a socket"},
       {large, large, "it is larger than 1 MiB, far too large for a calibration file"},
       {largest, largest, "it is not a text file (it holds NUL bytes)"},
+      {largeRos, largeRos, "it is larger than 64 KiB, far too large for a ROS camera_info file"},
+      {largestRos, largestRos,
+       "it holds no camera calibration (none of the fields image_width, image_height, "
+       "camera_matrix, distortion_model and distortion_coefficients)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
