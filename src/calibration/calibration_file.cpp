@@ -614,8 +614,8 @@ class CvYamlScanner {
   int worst_ = 0;
 };
 
-// The deepest nesting the parser for format could meet in text (the YAML rules for text no
-// OpenCV parser takes, which goes to yaml-cpp).
+// The deepest nesting the OpenCV parser for format could meet in text. Text that no OpenCV parser
+// takes goes to yaml-cpp only, which guards itself: 0.
 int Nesting(const std::string& text, CvFormat format) {
   switch (format) {
     case CvFormat::kJson:
@@ -623,10 +623,11 @@ int Nesting(const std::string& text, CvFormat format) {
     case CvFormat::kXml:
       return XmlNesting(text);
     case CvFormat::kYaml:
+      return CvYamlScanner(text).Deepest();
     case CvFormat::kNone:
       break;
   }
-  return CvYamlScanner(text).Deepest();
+  return 0;
 }
 
 // True when XML text ends with an '=' and white space only. OpenCV 4.6's XML parser skips the white
