@@ -1035,8 +1035,8 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   // An OpenCV file, unless FileStorage cannot read it or it is a ROS file with an OpenCV-readable
   // header (a field distortion_model, which only ROS files have). A file that FileStorage reads as
   // JSON or as YAML with a standard "%YAML 1.x" header but cannot parse may still be a ROS file
-  // (YAML written in flow style, or YAML beyond OpenCV's subset): yaml-cpp is asked next, and when
-  // it fails too, OpenCV's error is the one reported.
+  // (YAML written in flow style, or YAML beyond OpenCV's subset): yaml-cpp is asked next. When it
+  // fails too, a JSON file gets OpenCV's error (it was read as JSON), a YAML file yaml-cpp's.
   std::string openCvError;
   if (format != CvFormat::kNone) {
     cv::FileStorage storage;
@@ -1081,7 +1081,7 @@ std::string LoadValues(const std::string& path, FileValues& values) {
     return "it nests deeper than the YAML reader follows (at line " +
            std::to_string(e.mark.line + 1) + "), far deeper than a calibration file";
   } catch (const YAML::Exception& e) {
-    if (!openCvError.empty()) return openCvError;
+    if (format == CvFormat::kJson && !openCvError.empty()) return openCvError;
     return std::string(kNeither) + " (YAML error at line " + std::to_string(e.mark.line + 1) +
            ", column " + std::to_string(e.mark.column + 1) + ": " +
            PrintableText(e.msg.substr(0, 60)) + ")";
