@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <cctype>
 #include <cmath>
 #include <exception>
 
@@ -402,7 +403,11 @@ bool CQuorvistaDlg::MatricesShown() const { return m_matrices->isVisible(); }
 void CQuorvistaDlg::LoadCamera(const QString& path) {
   CameraIntrinsics intrinsics;
   std::string message;
-  if (!ReadCalibrationFile(QFile::encodeName(path).toStdString(), intrinsics, message)) {
+  const bool loaded =
+      ReadCalibrationFile(QFile::encodeName(path).toStdString(), intrinsics, message);
+  // The reader's messages start in lower case, to follow "quorvista: "; a box starts a sentence.
+  if (!message.empty()) message[0] = static_cast<char>(std::toupper(message[0]));
+  if (!loaded) {
     Warn(QString::fromStdString(message));
     return;
   }

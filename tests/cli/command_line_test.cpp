@@ -77,7 +77,7 @@ TEST(CommandLine, StatusAndMessageForEachInvocation) {
       {{"--observer", "0,90,5", "--overview", "o.png"}, 2, "not '0,90,5'"},
       {{"--save-camera", "camera.txt"}, 2, "ending in .yml or .yaml"},
       {{"--frames", "no-such-folder", "--points"}, 1, "the folder 'no-such-folder' for --frames"},
-      {{"--camera", "missing.yml", "--points"}, 1, "The calibration file 'missing.yml' was not"},
+      {{"--camera", "missing.yml", "--points"}, 1, "quorvista: the calibration file 'missing.yml'"},
       {{"--save-camera", "no/such/folder/c.yml"}, 1, "could not be saved"},
       {{"--overview", "no/such/folder/o.png"}, 1, "cannot write the overview"},
       {{"--render"}, 2, "--render needs a value"},
