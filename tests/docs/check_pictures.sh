@@ -1,8 +1,9 @@
 #!/bin/bash
 # The guide's pictures can still be made: runs scripts/pictures.sh with QUORVISTA into a temporary
 # folder and checks that every file docs/guide.md and README.md take from docs/pictures/ is made,
-# and that each picture is a PNG. A guide that names a picture the script no longer makes, or a
-# script that fails with the program as it is now, fails here.
+# that each picture is a PNG, and that the guide quotes each text file (a message of the program)
+# word for word. A guide that names a picture the script no longer makes, quotes a message the
+# program no longer prints, or a script that fails with the program as it is now, fails here.
 #
 #   check_pictures.sh QUORVISTA
 # Exit status: 0 passed, 1 failed.
@@ -34,6 +35,11 @@ for name in $names; do
   if [[ "$name" == *.png ]]; then
     [ "$(head -c 8 "$file" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
       fail "'$name' is not a PNG"
+  elif [[ "$name" == *.txt ]]; then
+    # The guide's text with its quote marks taken off the lines, and the file, each on one line.
+    guide_text=$(sed 's/^> //' "$root/docs/guide.md" | tr -s ' \n' '  ')
+    quoted=$(tr -s ' \n' '  ' < "$file" | sed 's/ $//')
+    [[ "$guide_text" == *"$quoted"* ]] || fail "the guide does not quote '$name' as it is now: $quoted"
   fi
   count=$((count + 1))
 done
