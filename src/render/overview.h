@@ -20,7 +20,12 @@
 //      direction blue; kCameraAxisLength long) and its centre as a filled dot;
 //   4. for each point of the object in front of the camera, a ray from the camera centre to it:
 //      bright when the main picture shows the point, faint when its clipper refuses it;
-//   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt.
+//   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt;
+//      a third names the model when one is shown (its file name, point and edge counts).
+//
+// A model shown instead of the object (state/viewer_state.h) takes its place in layers 2 and 4,
+// drawn by DrawModelGeometry (render/draw_model.h); its rays are drawn only for a model of at most
+// kMaxLabelledPoints points, beyond which they would cover the picture.
 //
 // The observer: azimuth and elevation in degrees, distance in world units. It looks at
 // kObserverTarget from target - distance * d, where d = (-sin a cos e, cos a cos e, -sin e) is the
@@ -28,6 +33,7 @@
 // main camera at pan 0; a positive elevation looks down from above.
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "geometry/camera_model.h"
 #include "geometry/types.h"
@@ -104,6 +110,7 @@ constexpr double kOverviewTextScale = 0.45;
 constexpr int kOverviewTextLeft = 8;
 constexpr int kObserverLineTop = 18;
 constexpr int kCameraLineTop = 38;
+constexpr int kModelLineTop = 58;
 constexpr int kAxisLetterOffsetX = 5;
 constexpr int kAxisLetterOffsetY = -5;
 
@@ -133,7 +140,8 @@ std::string FormatObserverText(const Observer& observer);
 // principal point at the centre, no distortion, bounds from SetImageBounds, pose from SetPose.
 CameraModel ObserverCamera(const Observer& observer, int width, int height);
 
-// How deep the drawn pyramid reaches: the depth of the selected object's farthest point in front
+// How deep the drawn pyramid reaches: the depth of the shown model's or the selected object's
+// farthest point in front
 // of view.m_camera plus kPyramidMargin, within kMinPyramidDepth..kMaxPyramidDepth; the minimum
 // when no point lies in front or the depth is not a number.
 double PyramidDepth(const ViewerState& view);
@@ -149,6 +157,8 @@ void PyramidCorners(const CameraModel& camera, double depth, Point3D (&corners)[
 // written into out, whose capacity is reused.
 void FormatObserverLine(const Observer& observer, std::string& out);
 void FormatCameraLine(const ViewerState& view, std::string& out);
+// "model: corridor.obj, 64 points, 96 edges" (ModelSummary).
+void FormatModelLine(const WireModel& model, std::string& out);
 
 // Layer 2 alone: every edge of object in kObjectColour, seen by observerCamera (any camera of the
 // program's model; near depth kNearClip). image must be CV_8UC3.
@@ -160,6 +170,9 @@ void DrawOverviewObject(const WireObject& object, const CameraModel& observerCam
 struct OverviewScratch {
   std::string observerLine;
   std::string cameraLine;
+  std::string modelLine;
+  std::vector<ImagePoint> projected;  // a model's points, as DrawModelGeometry needs them
+  std::vector<unsigned char> inside;
 };
 
 // Clears image to the background and draws the overview of view as seen by observer. image is

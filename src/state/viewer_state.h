@@ -13,6 +13,7 @@
 #include "geometry/camera_model.h"
 #include "geometry/types.h"
 #include "scene/objects.h"
+#include "scene/wire_model.h"
 
 struct ViewerState {
   // The render target: CV_8UC1, m_imageHeight rows by m_imageWidth columns after a Refresh.
@@ -21,6 +22,10 @@ struct ViewerState {
   // Depth of the near clipping plane; set to kNearClip at start-up and never changed.
   double m_nearClip = 0.0;
   ObjectSet m_objects;
+  // A model of the user's own. While m_showModel is set it takes the place of the selected object
+  // in the picture, the overview and every printout; choosing an object clears it.
+  WireModel m_model;
+  bool m_showModel = false;
 
   // Inputs (shown in the dialog; the first sixteen are stored in the settings file).
   int m_objectType = OBJECT_RECTANGLE;
@@ -45,7 +50,14 @@ struct ViewerState {
   // Scratch list of projected points, reused by every drawing so that a redraw allocates nothing
   // once it has grown to the largest object.
   std::vector<ImagePoint> m_projected;
+  // Scratch flags of a model's drawing, one per point: in front of the camera and inside the image.
+  std::vector<unsigned char> m_inside;
 };
+
+// The model shown instead of the selected object, or nullptr when the object is shown.
+inline const WireModel* ShownModel(const ViewerState& state) {
+  return state.m_showModel ? &state.m_model : nullptr;
+}
 
 constexpr double kNearClip = 0.01;
 
