@@ -108,6 +108,7 @@ OptionTable CommandLineOptions() {
   AddPrintOptions(table);
   AddStartOptions(table);
   AddCalibrationOptions(table);
+  AddModelOptions(table);
   return table;
 }
 
@@ -240,6 +241,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   ViewerState state;
   int status = StartFromSettings(command, state, err);
   if (status == kExitOk) status = LoadCameraFile(command, state, err);
+  if (status == kExitOk) status = LoadModelFile(command, state, err);
   if (status != kExitOk) return status;
   ApplyObjectAndLabels(command, state);
   // Every output needs an image size the viewer accepts: refused once, before anything is

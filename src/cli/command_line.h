@@ -12,6 +12,7 @@
 //   calibration_options  --camera, --save-camera
 //   picture_options      --render, --overview, --frames, --observer, --overview-size
 //   print_options        --points, --edges, --matrices
+//   model_options        --model, --model-fit
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --object N, the
 // label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/model_options.h"
 #include "cli/options.h"
 #include "render/overview.h"
 #include "viewer/navigation.h"
@@ -52,6 +54,7 @@ struct CommandLine {
   Observer observer = kStartObserver;
   int overviewWidth = 640;
   int overviewHeight = 480;
+  ModelOptions model;
 };
 
 // Exit codes.
