@@ -30,9 +30,11 @@ void FitModelToUnitBox(WireModel& model, bool fit) {
   const double midX = lo.x * 0.5 + hi.x * 0.5;
   const double midY = lo.y * 0.5 + hi.y * 0.5;
   auto unit = [halfSide](double offset) { return halfSide > 0.0 ? offset / halfSide : 0.0; };
+  // Rounding may take a point a hair past a face of the cube: it is held on the face.
+  auto inCube = [](double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); };
   for (Point3D& p : points) {
-    p = {unit(p.x * 0.5 - midX * 0.5) + 0.5, unit(p.y * 0.5 - midY * 0.5) + 0.5,
-         unit(p.z * 0.5 - lo.z * 0.5)};
+    p = {inCube(unit(p.x * 0.5 - midX * 0.5) + 0.5), inCube(unit(p.y * 0.5 - midY * 0.5) + 0.5),
+         inCube(unit(p.z * 0.5 - lo.z * 0.5))};
   }
 }
 

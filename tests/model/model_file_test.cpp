@@ -326,8 +326,9 @@ TEST(FitModel, TheBoxFitsTheUnitCubeAndTheFilePointsComeBack) {
 }
 
 TEST(FitModel, ExtremeAndSinglePlaceModelsStayFinite) {
+  // The last: the fit's rounding takes y = 0.001 a hair below 0 (found by the fuzz target).
   for (const char* text : {"v -1e308 0 0\nv 1e308 0 1e308\n", "v 5 5 5\nv 5 5 5\n",
-                           "v 1e-320 0 0\nv 0 0 0\n"}) {
+                           "v 1e-320 0 0\nv 0 0 0\n", "v 1 2 3\nv 4 5 3\nv -0 1e-3 .5\n"}) {
     SCOPED_TRACE(text);
     WireModel model;
     std::string message;
