@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -157,9 +158,9 @@ bool ReadReference(std::string_view field, long long& vertex, Refusal& refusal) 
 // One face or polyline: where it stands and its vertices, in the file's order. offset < 0: a face
 // of three vertices or more, whose vertices tinyobjloader gives.
 struct ObjRecord {
-  std::size_t line = 0;
+  std::uint32_t line = 0;  // a file of at most kMaxModelFileBytes has fewer lines than 2^32
   int count = 0;
-  long long offset = -1;
+  int offset = -1;  // at most kMaxRawSegments references are kept
   bool face = false;
 };
 
@@ -171,6 +172,10 @@ struct ObjScan {
   std::size_t rawEdges = 0;       // edges before duplicates are left out
   bool tinyobjRecords = false;    // anything tinyobjloader must read (faces)
 };
+
+// Most face sides and polyline segments, duplicates included: each distinct edge of a closed
+// mesh comes twice, and a model may have kMaxModelElements distinct edges, with room to spare.
+constexpr std::size_t kMaxRawSegments = 4 * static_cast<std::size_t>(kMaxModelElements);
 
 bool IsOneOf(std::string_view word, std::initializer_list<const char*> words) {
   for (const char* w : words) {
@@ -211,7 +216,24 @@ bool ReadReferences(std::string_view line, std::size_t p, std::size_t vertexCoun
   return true;
 }
 
+// How many lines text has at most: the line ends, plus one. Reserving that much for the points
+// and records costs no memory the model does not use (pages are taken on first use) and spares
+// copying them as they grow.
+std::size_t MostLines(std::string_view text) {
+  std::size_t count = 1;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (const void* n = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    ++count;
+    p = static_cast<const char*>(n) + 1;
+  }
+  return count;
+}
+
 bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
+  const std::size_t most = MostLines(text);
+  scan.points.reserve(std::min(most, static_cast<std::size_t>(kMaxModelElements)));
+  scan.records.reserve(most);
   Lines lines(text);
   std::string_view line;
   std::vector<int> face;
@@ -262,15 +284,20 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
                          std::to_string(kMaxFaceVertices) + " are read";
         return false;
       }
-      ObjRecord record{refusal.line, count, -1, isFace};
+      ObjRecord record{static_cast<std::uint32_t>(refusal.line), count, -1, isFace};
       if (isFace && count >= 3) {
         ++scan.largeFaces;
         scan.tinyobjRecords = true;
       } else {
-        record.offset = static_cast<long long>(scan.references.size());
+        record.offset = static_cast<int>(scan.references.size());
         scan.references.insert(scan.references.end(), face.begin(), face.end());
       }
       scan.rawEdges += static_cast<std::size_t>(isFace ? count : count - 1);
+      if (scan.rawEdges > kMaxRawSegments) {
+        refusal.reason = "more than " + std::to_string(kMaxRawSegments) +
+                         " face sides and polyline segments";
+        return false;
+      }
       scan.records.push_back(record);
     } else if (!IgnoredObjStatement(word)) {
       refusal.reason = Quoted(word) + " is not an OBJ record";
@@ -282,6 +309,7 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
 }
 
 bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal& refusal) {
+  points.reserve(std::min(MostLines(text), static_cast<std::size_t>(kMaxModelElements)));
   Lines lines(text);
   std::string_view line;
   while (lines.Next(line)) {
@@ -342,38 +370,6 @@ class MemoryBuffer : public std::streambuf {
   }
 };
 
-// The distinct edges, each once, in the order first met: an open-addressing set of the pairs
-// (smaller index, larger index).
-class EdgeSet {
- public:
-  explicit EdgeSet(std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < 2 * expected) capacity *= 2;
-    slots_.assign(capacity, kEmpty);
-    mask_ = capacity - 1;
-  }
-  // True when a-b was not in the set yet (it is now).
-  bool Insert(int a, int b) {
-    const std::uint64_t lo = static_cast<std::uint32_t>(a < b ? a : b);
-    const std::uint64_t hi = static_cast<std::uint32_t>(a < b ? b : a);
-    const std::uint64_t key = lo << 32 | hi;
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask_;
-    while (true) {
-      if (slots_[i] == key) return false;
-      if (slots_[i] == kEmpty) {
-        slots_[i] = key;
-        return true;
-      }
-      i = (i + 1) & mask_;
-    }
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no pair of ints has it
-  std::vector<std::uint64_t> slots_;
-  std::size_t mask_ = 0;
-};
-
 // The faces tinyobjloader read, one at a time in the file's order.
 class TinyobjFaces {
  public:
@@ -423,12 +419,16 @@ bool BuildObj(std::string_view text, const ObjScan& scan, WireObject& object, Re
   }
   const int vertexCount = static_cast<int>(object.points.size());
   TinyobjFaces faces(shapes);
-  EdgeSet seen(scan.rawEdges < static_cast<std::size_t>(kMaxModelElements)
-                   ? scan.rawEdges
-                   : static_cast<std::size_t>(kMaxModelElements));
-  std::vector<Edge> edges;
+  // Every face side and polyline segment between two different vertices, in the file's order,
+  // and how many each record gave.
+  std::vector<int> rawFrom;
+  std::vector<int> rawTo;
+  std::vector<int> rawOfRecord(scan.records.size());
+  rawFrom.reserve(scan.rawEdges);
+  rawTo.reserve(scan.rawEdges);
   std::vector<int> vertices;
-  for (const ObjRecord& record : scan.records) {
+  for (std::size_t r = 0; r < scan.records.size(); ++r) {
+    const ObjRecord& record = scan.records[r];
     refusal.line = record.line;
     vertices.clear();
     if (record.offset >= 0) {
@@ -452,15 +452,56 @@ bool BuildObj(std::string_view text, const ObjScan& scan, WireObject& object, Re
     }
     const int count = record.count;
     const int segments = record.face ? count : count - 1;
+    const std::size_t before = rawFrom.size();
     for (int k = 0; k < segments; ++k) {
       const int a = vertices[k];
       const int b = vertices[(k + 1) % count];
-      if (a == b || !seen.Insert(a, b)) continue;
+      if (a == b) continue;
+      rawFrom.push_back(a);
+      rawTo.push_back(b);
+    }
+    rawOfRecord[r] = static_cast<int>(rawFrom.size() - before);
+  }
+
+  // The first of each pair of vertices, in either direction: the segments are sorted stably by
+  // their smaller vertex (counting sort), and within each such bucket the first segment to each
+  // larger vertex is kept. Linear in the segments and vertices, whatever the model.
+  const std::size_t raw = rawFrom.size();
+  std::vector<int> start(static_cast<std::size_t>(vertexCount) + 1, 0);
+  for (std::size_t i = 0; i < raw; ++i) ++start[std::min(rawFrom[i], rawTo[i]) + 1];
+  for (int v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+  std::vector<int> order(raw);
+  {
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < raw; ++i) {
+      order[next[std::min(rawFrom[i], rawTo[i])]++] = static_cast<int>(i);
+    }
+  }
+  std::vector<unsigned char> keep(raw, 0);
+  {
+    std::vector<int> lastBucket(static_cast<std::size_t>(vertexCount), -1);
+    for (int lo = 0; lo < vertexCount; ++lo) {
+      for (int k = start[lo]; k < start[lo + 1]; ++k) {
+        const int i = order[k];
+        const int hi = std::max(rawFrom[i], rawTo[i]);
+        if (lastBucket[hi] == lo) continue;
+        lastBucket[hi] = lo;
+        keep[i] = 1;
+      }
+    }
+  }
+  std::vector<Edge> edges;
+  edges.reserve(std::min(raw, static_cast<std::size_t>(kMaxModelElements)));
+  std::size_t i = 0;
+  for (std::size_t r = 0; r < scan.records.size(); ++r) {
+    for (int k = 0; k < rawOfRecord[r]; ++k, ++i) {
+      if (keep[i] == 0) continue;
       if (edges.size() == static_cast<std::size_t>(kMaxModelElements)) {
+        refusal.line = scan.records[r].line;
         refusal.reason = "more than " + std::to_string(kMaxModelElements) + " distinct edges";
         return false;
       }
-      edges.push_back({a, b, EDGE_SEGMENT});
+      edges.push_back({rawFrom[i], rawTo[i], EDGE_SEGMENT});
     }
   }
   const tinyobj::index_t* extra = nullptr;

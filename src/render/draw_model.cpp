@@ -8,13 +8,15 @@
 #include "render/pixel.h"
 
 void ProjectModelPoints(const CameraModel& camera, double near, const WireObject& object,
-                        std::vector<ImagePoint>& projected, std::vector<unsigned char>& inside) {
+                        ModelScratch& scratch) {
   const std::size_t count = object.points.size();
-  projected.resize(count);
-  inside.resize(count);
+  scratch.projected.resize(count);
+  scratch.inside.resize(count);
+  scratch.pixels.resize(count);
   const Point3D* in = object.points.data();
-  ImagePoint* out = projected.data();
-  unsigned char* mark = inside.data();
+  ImagePoint* out = scratch.projected.data();
+  unsigned char* mark = scratch.inside.data();
+  cv::Point* pixel = scratch.pixels.data();
   const CameraModel& c = camera;
   for (std::size_t i = 0; i < count; ++i) {
     // ProjectPoint's operations; the division is shared with the test of ClipSegment (both ends
@@ -22,21 +24,26 @@ void ProjectModelPoints(const CameraModel& camera, double near, const WireObject
     const CameraPoint p = CameraFromWorld(camera, in[i]);
     if (p.Z == 0.0) {
       out[i] = {0.0, 0.0};
-      mark[i] = 0;
+      mark[i] = kOutOfView;
       continue;
     }
     const double x = p.X / p.Z;
     const double y = p.Y / p.Z;
     out[i] = PixelFromNormalized(camera, x, y);
-    mark[i] = p.Z >= near && c.xMin <= x && x <= c.xMax && c.yMin <= y && y <= c.yMax;
+    if (!(p.Z >= near && c.xMin <= x && x <= c.xMax && c.yMin <= y && y <= c.yMax)) {
+      mark[i] = kOutOfView;
+    } else {
+      mark[i] = ToPixel(out[i], pixel[i]) ? kPixelReady : kInView;
+    }
   }
 }
 
 bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first,
                    ImagePoint& second) {
-  if (view.inside[e.from] != 0 && view.inside[e.to] != 0) {
-    first = view.projected[e.from];
-    second = view.projected[e.to];
+  const ModelScratch& s = view.scratch;
+  if (s.inside[e.from] != kOutOfView && s.inside[e.to] != kOutOfView) {
+    first = s.projected[e.from];
+    second = s.projected[e.to];
     return true;
   }
   first = {0.0, 0.0};
@@ -47,6 +54,14 @@ bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first,
 
 bool DrawModelEdge(const ModelEdgeView& view, const Edge& e, const cv::Scalar& colour,
                    cv::Mat& image, ImagePoint& first, ImagePoint& second) {
+  const ModelScratch& s = view.scratch;
+  if (s.inside[e.from] == kPixelReady && s.inside[e.to] == kPixelReady) {
+    // Both ends in view, their pixels rounded once: what EdgeToPixels gives for these ends.
+    first = s.projected[e.from];
+    second = s.projected[e.to];
+    cv::line(image, s.pixels[e.from], s.pixels[e.to], colour, 1, cv::LINE_8, 0);
+    return true;
+  }
   if (!ClipModelEdge(view, e, first, second)) return false;
   cv::Point p1;
   cv::Point p2;
@@ -77,10 +92,11 @@ namespace {
 // first, second) after each edge the clipper finds visible, drawn(i, i, p, p) after each point.
 template <typename Drawn>
 void DrawEach(const CameraModel& camera, double near, const WireModel& model,
-              const cv::Scalar& colour, cv::Mat& image, std::vector<ImagePoint>& projected,
-              std::vector<unsigned char>& inside, Drawn drawn) {
+              const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch, Drawn drawn) {
   const WireObject& object = model.object;
-  ProjectModelPoints(camera, near, object, projected, inside);
+  ProjectModelPoints(camera, near, object, scratch);
+  const std::vector<ImagePoint>& projected = scratch.projected;
+  const std::vector<unsigned char>& inside = scratch.inside;
   if (model.pointSet) {
     for (int i = 0; i < object.numPoints; ++i) {
       if (inside[i] == 0) continue;
@@ -89,7 +105,7 @@ void DrawEach(const CameraModel& camera, double near, const WireModel& model,
     }
     return;
   }
-  const ModelEdgeView view{camera, near, object, projected, inside};
+  const ModelEdgeView view{camera, near, object, scratch};
   ImagePoint first;
   ImagePoint second;
   for (const Edge& e : object.edges) {
@@ -100,30 +116,29 @@ void DrawEach(const CameraModel& camera, double near, const WireModel& model,
 }  // namespace
 
 void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
-               std::vector<ImagePoint>& projected, std::vector<unsigned char>& inside) {
+               ModelScratch& scratch) {
   const cv::Scalar colour(kSolidGrey, kSolidGrey, kSolidGrey, 0);
   const bool labels =
       (view.m_showPixelCoord != 0 || view.m_showWorldCoord != 0) && ModelLabelled(model);
   const WireObject& object = model.object;
   auto noLabels = [](int, int, const ImagePoint&, const ImagePoint&) {};
   if (!labels) {
-    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, projected, inside, noLabels);
+    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, noLabels);
     return;
   }
   auto withLabels = [&](int from, int to, const ImagePoint& first, const ImagePoint& second) {
     if (from != to) {
-      DrawEdgeLabels(view, image, object, projected, from, to, first, second);
+      DrawEdgeLabels(view, image, object, scratch.projected, from, to, first, second);
       return;
     }
     if (view.m_showPixelCoord != 0) DrawPixelLabel(image, first.x, first.y);
     if (view.m_showWorldCoord != 0) DrawWorldLabel(image, first.x, first.y, object.points[from]);
   };
-  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, projected, inside, withLabels);
+  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, withLabels);
 }
 
 void DrawModelGeometry(const CameraModel& camera, double near, const WireModel& model,
-                       const cv::Scalar& colour, cv::Mat& image,
-                       std::vector<ImagePoint>& projected, std::vector<unsigned char>& inside) {
-  DrawEach(camera, near, model, colour, image, projected, inside,
+                       const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch) {
+  DrawEach(camera, near, model, colour, image, scratch,
            [](int, int, const ImagePoint&, const ImagePoint&) {});
 }

@@ -9,7 +9,8 @@
 // (both cuts of ClipNormalizedSegment then fall on t = 0 and t = 1 exactly): its ends are the two
 // projected points, bit for bit, without asking the clipper. Every other edge goes through
 // ClipSegment. Then each edge is drawn solid, as the test objects' segments are: EdgeToPixels and
-// one cv::line, 1 pixel wide, LINE_8.
+// one cv::line, 1 pixel wide, LINE_8. The pixel of each point in view is rounded once, not once
+// per edge: EdgeToPixels of two such ends is the two rounded pixels.
 //
 // A point set is drawn as marks: a plus of five pixels centred on the rounded projection of each
 // marked point (the points ClipSegment shows as the segment P-P).
@@ -21,11 +22,18 @@
 #include "scene/wire_model.h"
 #include "state/viewer_state.h"
 
-// Fills projected with ProjectPoint of every point of object (bit for bit) and inside with 1 for
-// the points at depth >= near inside camera's image rectangle, 0 for the others. Both vectors are
-// resized to the number of points; their capacity is reused.
+// Values of ModelScratch::inside: not in view; in view; in view with the pixel ready (its
+// projection rounds to an int pixel as ToPixel rounds it, kept in pixels).
+constexpr unsigned char kOutOfView = 0;
+constexpr unsigned char kInView = 1;
+constexpr unsigned char kPixelReady = 2;
+
+// Fills scratch.projected with ProjectPoint of every point of object (bit for bit) and
+// scratch.inside with kInView or kPixelReady for the points at depth >= near inside camera's
+// image rectangle (kOutOfView for the others), scratch.pixels with the rounded pixel of each
+// kPixelReady point. The vectors are resized to the number of points; their capacity is reused.
 void ProjectModelPoints(const CameraModel& camera, double near, const WireObject& object,
-                        std::vector<ImagePoint>& projected, std::vector<unsigned char>& inside);
+                        ModelScratch& scratch);
 
 // What drawing one model edge needs: the camera, the near depth, the model's geometry and its
 // projected and marked points (from ProjectModelPoints with the same camera and depth).
@@ -33,8 +41,7 @@ struct ModelEdgeView {
   const CameraModel& camera;
   double near;
   const WireObject& object;
-  const std::vector<ImagePoint>& projected;
-  const std::vector<unsigned char>& inside;
+  const ModelScratch& scratch;
 };
 
 // The visible part of edge e as ClipSegment gives it (first on the from side; both (0, 0) first),
@@ -55,12 +62,11 @@ void DrawPointMark(cv::Mat& image, const ImagePoint& p, const cv::Scalar& colour
 // The picture of model with the camera, near depth and label switches of view, in kSolidGrey:
 // every edge (or point mark), each edge followed by its end-point labels as DrawEdgeLabels draws
 // them for a test object, each point of a point set followed by its labels; no labels for a model
-// of more than kMaxLabelledPoints points. projected and inside are scratch lists.
+// of more than kMaxLabelledPoints points.
 void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
-               std::vector<ImagePoint>& projected, std::vector<unsigned char>& inside);
+               ModelScratch& scratch);
 
 // The model's edges (or point marks) alone, without labels, in colour, seen by camera with the
 // given near depth: the overview's layer of the object.
 void DrawModelGeometry(const CameraModel& camera, double near, const WireModel& model,
-                       const cv::Scalar& colour, cv::Mat& image,
-                       std::vector<ImagePoint>& projected, std::vector<unsigned char>& inside);
+                       const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch);

@@ -327,8 +327,7 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   const WireModel* model = ShownModel(view);
   const WireObject* object = nullptr;
   if (model != nullptr) {
-    DrawModelGeometry(camera, kNearClip, *model, ToScalar(kObjectColour), image, scratch.projected,
-                      scratch.inside);
+    DrawModelGeometry(camera, kNearClip, *model, ToScalar(kObjectColour), image, scratch.model);
     if (ModelLabelled(*model)) object = &model->object;
   } else if (type >= 0 && type < kObjectCount) {
     object = &view.m_objects[type];

@@ -171,8 +171,7 @@ struct OverviewScratch {
   std::string observerLine;
   std::string cameraLine;
   std::string modelLine;
-  std::vector<ImagePoint> projected;  // a model's points, as DrawModelGeometry needs them
-  std::vector<unsigned char> inside;
+  ModelScratch model;  // a model's points, as DrawModelGeometry needs them
 };
 
 // Clears image to the background and draws the overview of view as seen by observer. image is

@@ -15,6 +15,15 @@
 #include "scene/objects.h"
 #include "scene/wire_model.h"
 
+// Scratch lists of a model's drawing, reused by every redraw so that it allocates nothing once
+// they have grown to the model: each point's projection, whether it is in view (kInView and
+// kPixelReady, see render/draw_model.h), and the rounded pixel of each point in view.
+struct ModelScratch {
+  std::vector<ImagePoint> projected;
+  std::vector<unsigned char> inside;
+  std::vector<cv::Point> pixels;
+};
+
 struct ViewerState {
   // The render target: CV_8UC1, m_imageHeight rows by m_imageWidth columns after a Refresh.
   cv::Mat m_image;
@@ -50,8 +59,8 @@ struct ViewerState {
   // Scratch list of projected points, reused by every drawing so that a redraw allocates nothing
   // once it has grown to the largest object.
   std::vector<ImagePoint> m_projected;
-  // Scratch flags of a model's drawing, one per point: in front of the camera and inside the image.
-  std::vector<unsigned char> m_inside;
+  // Scratch lists of a model's drawing (render/draw_model.h).
+  ModelScratch m_modelScratch;
 };
 
 // The model shown instead of the selected object, or nullptr when the object is shown.

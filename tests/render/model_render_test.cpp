@@ -129,9 +129,10 @@ TEST(ModelFastPath, EndsEqualTheClippersAndTheProjectedPointsBitForBit) {
     const ViewerState state = StartState(pose);
     const CameraModel& camera = state.m_camera;
     const WireModel model = HostileModel(camera, state.m_nearClip, 7);
-    std::vector<ImagePoint> projected;
-    std::vector<unsigned char> inside;
-    ProjectModelPoints(camera, state.m_nearClip, model.object, projected, inside);
+    ModelScratch scratch;
+    ProjectModelPoints(camera, state.m_nearClip, model.object, scratch);
+    const std::vector<ImagePoint>& projected = scratch.projected;
+    const std::vector<unsigned char>& inside = scratch.inside;
     std::vector<ImagePoint> reference;
     ProjectPoints(camera, model.object, reference);
     ASSERT_EQ(projected.size(), reference.size());
@@ -140,9 +141,15 @@ TEST(ModelFastPath, EndsEqualTheClippersAndTheProjectedPointsBitForBit) {
       // Marked exactly when the clipper shows the point as the segment P-P.
       ImagePoint a, b;
       const Point3D& p = model.object.points[i];
-      EXPECT_EQ(inside[i] != 0, ClipSegment(camera, a, b, p, p, state.m_nearClip)) << i;
+      EXPECT_EQ(inside[i] != kOutOfView, ClipSegment(camera, a, b, p, p, state.m_nearClip)) << i;
+      // A ready pixel is ToPixel's rounding of the projection.
+      cv::Point rounded;
+      EXPECT_EQ(inside[i] == kPixelReady, inside[i] != kOutOfView && ToPixel(projected[i], rounded));
+      if (inside[i] == kPixelReady) {
+        EXPECT_EQ(scratch.pixels[i], rounded);
+      }
     }
-    const ModelEdgeView view{camera, state.m_nearClip, model.object, projected, inside};
+    const ModelEdgeView view{camera, state.m_nearClip, model.object, scratch};
     for (const Edge& e : model.object.edges) {
       ImagePoint fast1{-1, -1}, fast2{-1, -1}, clip1, clip2;
       const bool fast = ClipModelEdge(view, e, fast1, fast2);
@@ -150,7 +157,7 @@ TEST(ModelFastPath, EndsEqualTheClippersAndTheProjectedPointsBitForBit) {
       ASSERT_EQ(fast, clip);
       EXPECT_EQ(std::memcmp(&fast1, &clip1, sizeof(ImagePoint)), 0);
       EXPECT_EQ(std::memcmp(&fast2, &clip2, sizeof(ImagePoint)), 0);
-      if (inside[e.from] != 0 && inside[e.to] != 0) {
+      if (inside[e.from] != kOutOfView && inside[e.to] != kOutOfView) {
         ++wholly;
         EXPECT_EQ(std::memcmp(&clip1, &reference[e.from], sizeof(ImagePoint)), 0);
         EXPECT_EQ(std::memcmp(&clip2, &reference[e.to], sizeof(ImagePoint)), 0);
