@@ -343,3 +343,21 @@ TEST(FitModel, ExtremeAndSinglePlaceModelsStayFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example models in examples/ (written by examples/make_examples.py) load as they are shipped.
+TEST(ModelExamples, EveryExampleLoads) {
+  for (const char* name : {"corridor.obj", "chessboard.obj", "house.obj"}) {
+    SCOPED_TRACE(name);
+    WireModel model;
+    std::string message;
+    ASSERT_TRUE(ReadModelFile(std::string(QV_EXAMPLES_DIR) + "/" + name, model, message))
+        << message;
+    EXPECT_EQ(model.name, name);
+    EXPECT_FALSE(model.pointSet);
+    EXPECT_GT(model.object.numEdges, 20);
+  }
+}
+
+}  // namespace
