@@ -231,8 +231,8 @@ std::size_t MostLines(std::string_view text) {
 }
 
 bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
-  const std::size_t most = MostLines(text);
-  scan.points.reserve(std::min(most, static_cast<std::size_t>(kMaxModelElements)));
+  const std::size_t most = std::min(MostLines(text), static_cast<std::size_t>(kMaxModelElements));
+  scan.points.reserve(most);
   scan.records.reserve(most);
   Lines lines(text);
   std::string_view line;

@@ -55,17 +55,21 @@ bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first,
 bool DrawModelEdge(const ModelEdgeView& view, const Edge& e, const cv::Scalar& colour,
                    cv::Mat& image, ImagePoint& first, ImagePoint& second) {
   const ModelScratch& s = view.scratch;
+  cv::Point p1;
+  cv::Point p2;
   if (s.inside[e.from] == kPixelReady && s.inside[e.to] == kPixelReady) {
     // Both ends in view, their pixels rounded once: what EdgeToPixels gives for these ends.
     first = s.projected[e.from];
     second = s.projected[e.to];
-    cv::line(image, s.pixels[e.from], s.pixels[e.to], colour, 1, cv::LINE_8, 0);
+    p1 = s.pixels[e.from];
+    p2 = s.pixels[e.to];
+  } else if (!ClipModelEdge(view, e, first, second)) {
+    return false;
+  } else if (!EdgeToPixels(first, second, p1, p2)) {
     return true;
   }
-  if (!ClipModelEdge(view, e, first, second)) return false;
-  cv::Point p1;
-  cv::Point p2;
-  if (EdgeToPixels(first, second, p1, p2)) cv::line(image, p1, p2, colour, 1, cv::LINE_8, 0);
+  // Every model edge is drawn here, the only place where its ends become a drawn line.
+  cv::line(image, p1, p2, colour, 1, cv::LINE_8, 0);
   return true;
 }
 
