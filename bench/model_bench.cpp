@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <tiny_obj_loader.h>
 #include <cstdio>
 #include <istream>
 #include <map>
@@ -16,7 +17,6 @@
 #include <opencv2/imgproc.hpp>
 #include <streambuf>
 #include <string>
-#include <tiny_obj_loader.h>
 
 #include "bench_cameras.h"
 #include "geometry/clipping.h"
@@ -91,8 +91,8 @@ void BM_ModelRedraw(benchmark::State& bench) {
   }
   bench.counters["edges"] = state.m_model.object.numEdges;
   bench.counters["ns_per_edge"] = benchmark::Counter(
-      state.m_model.object.numEdges, benchmark::Counter::kIsIterationInvariantRate |
-                                         benchmark::Counter::kInvert);
+      state.m_model.object.numEdges,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ModelRedrawBaseline(benchmark::State& bench) {
@@ -208,9 +208,17 @@ void BM_ModelMemory_1M(benchmark::State& bench) {
 
 }  // namespace
 
-BENCHMARK(BM_ModelRedraw)->ArgName("kedges")->Arg(10)->Arg(100)->Arg(1000)
+BENCHMARK(BM_ModelRedraw)
+    ->ArgName("kedges")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelRedrawBaseline)->ArgName("kedges")->Arg(10)->Arg(100)->Arg(1000)
+BENCHMARK(BM_ModelRedrawBaseline)
+    ->ArgName("kedges")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelLoad_1M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyobjParse_1M)->Unit(benchmark::kMillisecond);

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   WireModel model = Sentinel();
   std::string message;
-  const bool loaded = ReadModelText(text, obj ? ModelFormat::kObj : ModelFormat::kPointList, path,
-                                    model, message);
+  const bool loaded =
+      ReadModelText(text, obj ? ModelFormat::kObj : ModelFormat::kPointList, path, model, message);
   QV_CHECK(message.find('\n') == std::string::npos && message.find('\r') == std::string::npos,
            "the message is more than one line", message);
   if (!loaded) {
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Edge& e : o.edges) {
     QV_CHECK(e.from >= 0 && e.to >= 0 && e.from < o.numPoints && e.to < o.numPoints,
              "an edge names no vertex", std::to_string(e.from) + "-" + std::to_string(e.to));
-    QV_CHECK(e.from != e.to && e.kind == EDGE_SEGMENT, "an edge from a vertex to itself, or a line");
+    QV_CHECK(e.from != e.to && e.kind == EDGE_SEGMENT,
+             "an edge from a vertex to itself, or a line");
     QV_CHECK(seen.insert({std::min(e.from, e.to), std::max(e.from, e.to)}).second,
              "an edge comes twice", std::to_string(e.from) + "-" + std::to_string(e.to));
   }

@@ -54,8 +54,10 @@ int LoadModelFile(const CommandLine& command, ViewerState& state, std::FILE* err
   }
   FitModelToUnitBox(model, command.model.fit);
   if (command.labels != CommandLine::Labels::kUnchanged && !ModelLabelled(model)) {
-    std::fprintf(err, "quorvista: no labels: the model %s has %d points, labels are drawn for at "
-                 "most %d\n", model.name.c_str(), model.object.numPoints, kMaxLabelledPoints);
+    std::fprintf(err,
+                 "quorvista: no labels: the model %s has %d points, labels are drawn for at "
+                 "most %d\n",
+                 model.name.c_str(), model.object.numPoints, kMaxLabelledPoints);
   }
   state.m_model = std::move(model);
   state.m_showModel = true;

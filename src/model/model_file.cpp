@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include <tiny_obj_loader.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <exception>
 #include <istream>
 #include <streambuf>
-#include <tiny_obj_loader.h>
 #include <utility>
 #include <vector>
 
@@ -168,9 +168,9 @@ struct ObjScan {
   std::vector<Point3D> points;
   std::vector<int> references;  // 0-based vertices of the polylines and two-vertex faces
   std::vector<ObjRecord> records;
-  std::size_t largeFaces = 0;     // faces of three vertices or more
-  std::size_t rawEdges = 0;       // edges before duplicates are left out
-  bool tinyobjRecords = false;    // anything tinyobjloader must read (faces)
+  std::size_t largeFaces = 0;   // faces of three vertices or more
+  std::size_t rawEdges = 0;     // edges before duplicates are left out
+  bool tinyobjRecords = false;  // anything tinyobjloader must read (faces)
 };
 
 // Most face sides and polyline segments, duplicates included: each distinct edge of a closed
@@ -186,12 +186,12 @@ bool IsOneOf(std::string_view word, std::initializer_list<const char*> words) {
 
 // The statements of the OBJ format that carry nothing drawn here.
 bool IgnoredObjStatement(std::string_view word) {
-  return IsOneOf(word, {"vt",     "vn",       "vp",       "g",        "o",          "s",
-                        "usemtl", "mtllib",   "cstype",   "deg",      "bmat",       "step",
-                        "curv",   "curv2",    "surf",     "parm",     "trim",       "hole",
-                        "scrv",   "sp",       "end",      "con",      "mg",         "bevel",
-                        "c_interp", "d_interp", "lod",    "maplib",   "usemap",     "shadow_obj",
-                        "trace_obj", "ctech",  "stech"});
+  return IsOneOf(word,
+                 {"vt",     "vn",         "vp",        "g",        "o",        "s",    "usemtl",
+                  "mtllib", "cstype",     "deg",       "bmat",     "step",     "curv", "curv2",
+                  "surf",   "parm",       "trim",      "hole",     "scrv",     "sp",   "end",
+                  "con",    "mg",         "bevel",     "c_interp", "d_interp", "lod",  "maplib",
+                  "usemap", "shadow_obj", "trace_obj", "ctech",    "stech"});
 }
 
 // Checks the references of an f, l or p record and appends the vertices (0-based) to out.
@@ -294,8 +294,8 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
       }
       scan.rawEdges += static_cast<std::size_t>(isFace ? count : count - 1);
       if (scan.rawEdges > kMaxRawSegments) {
-        refusal.reason = "more than " + std::to_string(kMaxRawSegments) +
-                         " face sides and polyline segments";
+        refusal.reason =
+            "more than " + std::to_string(kMaxRawSegments) + " face sides and polyline segments";
         return false;
       }
       scan.records.push_back(record);
@@ -410,8 +410,8 @@ bool BuildObj(std::string_view text, const ObjScan& scan, WireObject& object, Re
     MemoryBuffer buffer(text);
     std::istream in(&buffer);
     // No material reader: a .mtl file is never opened. No triangulation: a face keeps its outline.
-    const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in,
-                                       nullptr, false, false);
+    const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr,
+                                       false, false);
     if (!read || attrib.vertices.size() != 3 * object.points.size()) {
       refusal.reason = "tinyobjloader could not read it";
       return false;

@@ -46,12 +46,12 @@ struct ModelEdgeView {
 
 // The visible part of edge e as ClipSegment gives it (first on the from side; both (0, 0) first),
 // bit for bit, taking the projected ends when both are marked.
-bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first,
-                   ImagePoint& second);
+bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first, ImagePoint& second);
 
 // The one place where a model edge becomes pixels: ClipModelEdge, then EdgeToPixels, then one
-// cv::line in colour (another way of drawing the clipped edge, a curve say, goes in here). True when the clipper found a visible part (first and second hold it), even
-// when no pixel of it could be drawn, as for the test objects' edges.
+// cv::line in colour (another way of drawing the clipped edge, a curve say, goes in here). True
+// when the clipper found a visible part (first and second hold it), even when no pixel of it could
+// be drawn, as for the test objects' edges.
 bool DrawModelEdge(const ModelEdgeView& view, const Edge& e, const cv::Scalar& colour,
                    cv::Mat& image, ImagePoint& first, ImagePoint& second);
 

@@ -36,8 +36,9 @@ TEST(ModelOptions, TheRectangleAsAModelGivesObjectOnesOutputs) {
   qvtest::TempWorkDir dir;
   dir.Write("rect.obj", kRectangle);
   // A camera that cuts the rectangle at the near plane and at the borders, with distortion.
-  dir.Write("settings.cfg", "2\n0.8\n0.3\n0.4\n15\n-35\n300\n300\n320\n240\n-0.2\n0.05\n0\n0\n"
-                            "640\n480\n");
+  dir.Write("settings.cfg",
+            "2\n0.8\n0.3\n0.4\n15\n-35\n300\n300\n320\n240\n-0.2\n0.05\n0\n0\n"
+            "640\n480\n");
   for (const char* labels : {"", "--pixel-labels", "--world-labels"}) {
     SCOPED_TRACE(labels);
     std::vector<std::string> object = {"--object", "1"};
@@ -79,8 +80,7 @@ TEST(ModelOptions, ARefusedFileIsOneLineStatusOneAndNothingWritten) {
             "quorvista: The model file 'bad.obj' was not loaded: line 3: vertex index 0 (OBJ "
             "counts vertices from 1).\n");
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(qvtest::Listing(dir.path()) ==
-              (std::vector<std::string>{"bad.obj", "frames"}));
+  EXPECT_TRUE(qvtest::Listing(dir.path()) == (std::vector<std::string>{"bad.obj", "frames"}));
   EXPECT_TRUE(qvtest::Listing(dir.path() + "/frames").empty());
   const CliRun missing = RunArgs({"--model", "none.xyz", "--points"});
   EXPECT_EQ(missing.status, 1);
@@ -95,13 +95,15 @@ TEST(ModelOptions, UsageErrors) {
     const char* err;
   };
   const Case cases[] = {
-      {{"--model-fit", "--points"}, "quorvista: --model-fit shapes only --model, which is not given\n"},
+      {{"--model-fit", "--points"},
+       "quorvista: --model-fit shapes only --model, which is not given\n"},
       {{"--model", "m.obj", "--matrices"},
        "quorvista: --model shapes only --render, --overview, --frames, --points or --edges, which "
        "is not given\n"},
       {{"--model", "m.obj", "--object", "2", "--points"},
        "quorvista: --object and --model both choose what is drawn: give one of them\n"},
-      {{"--model", "m.obj", "--model", "n.obj", "--points"}, "quorvista: --model may be given only once\n"},
+      {{"--model", "m.obj", "--model", "n.obj", "--points"},
+       "quorvista: --model may be given only once\n"},
       {{"--model", "", "--points"}, "quorvista: --model needs a file name\n"},
       {{"--points", "--model"}, "quorvista: --model needs a value\n"},
   };

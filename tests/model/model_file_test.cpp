@@ -148,7 +148,8 @@ TEST(ModelFileRefusal, ControlCharactersInNamesAndTextStayOnOneLine) {
   WireModel model = Sentinel();
   std::string message;
   EXPECT_FALSE(ReadModelFile("a\nb.obj", model, message));
-  EXPECT_EQ(message, "The model file 'a?b.obj' was not loaded: line 2: 'bad' is not an OBJ record.");
+  EXPECT_EQ(message,
+            "The model file 'a?b.obj' was not loaded: line 2: 'bad' is not an OBJ record.");
 }
 
 // --- Files of an independent writer -------------------------------------------------------------
@@ -213,10 +214,10 @@ TEST(ModelFileObj, EdgesAreNumberedAndDirectedAsFirstNamed) {
   std::string message;
   const std::string text =
       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-      "l 2 1\n"          // 1-0
-      "f 1 2 3 4\n"      // 0-1 (known), 1-2, 2-3, 3-0
-      "l 4 4 3 -4\n"     // 3-3 (left out), 3-2 (known), 2-0
-      "f 3 2\n";         // 2-1 and 1-2, both known
+      "l 2 1\n"       // 1-0
+      "f 1 2 3 4\n"   // 0-1 (known), 1-2, 2-3, 3-0
+      "l 4 4 3 -4\n"  // 3-3 (left out), 3-2 (known), 2-0
+      "f 3 2\n";      // 2-1 and 1-2, both known
   ASSERT_TRUE(ReadModelText(text, ModelFormat::kObj, "dir/order.obj", model, message)) << message;
   const std::vector<std::pair<int, int>> expected = {{1, 0}, {1, 2}, {2, 3}, {3, 0}, {2, 0}};
   EXPECT_EQ(EdgesOf(model), expected);
@@ -227,7 +228,8 @@ TEST(ModelFileObj, TheRectangleAsFaceOrAsPolylineGivesObjectOnesEdges) {
   ObjectSet objects;
   BuildObjects(objects);
   const WireObject& rectangle = objects[OBJECT_RECTANGLE];
-  for (const char* records : {"f 1 2 3 4\n", "l 1 2 3 4 1\n", "g a\nl 1 2\ng b\nl 2 3 4\nl 4 1\n"}) {
+  for (const char* records :
+       {"f 1 2 3 4\n", "l 1 2 3 4 1\n", "g a\nl 1 2\ng b\nl 2 3 4\nl 4 1\n"}) {
     SCOPED_TRACE(records);
     WireModel model;
     std::string message;
@@ -242,8 +244,9 @@ TEST(ModelFileObj, TheRectangleAsFaceOrAsPolylineGivesObjectOnesEdges) {
 }
 
 TEST(ModelFileNumbers, CoordinatesAreReadAsStrtodReadsThem) {
-  const char* numbers[] = {"0.3",   "-0.1",    "1e-400",  "4.9e-324", "+2.5",
-                           "1e308", "123456789012345678901234567890", "0.1e1", ".5", "-0"};
+  const char* numbers[] = {
+      "0.3",   "-0.1", "1e-400", "4.9e-324", "+2.5", "1e308", "123456789012345678901234567890",
+      "0.1e1", ".5",   "-0"};
   std::string obj;
   std::string xyz;
   for (const char* n : numbers) {
@@ -294,7 +297,8 @@ TEST(ModelFormat, ByTheNamesEndingInAnyCase) {
   }
 }
 
-// --- The fit to the unit box ----------------------------------------------------------------------
+// --- The fit to the unit box
+// ----------------------------------------------------------------------
 
 TEST(FitModel, TheBoxFitsTheUnitCubeAndTheFilePointsComeBack) {
   WireModel model;

@@ -144,7 +144,8 @@ TEST(ModelFastPath, EndsEqualTheClippersAndTheProjectedPointsBitForBit) {
       EXPECT_EQ(inside[i] != kOutOfView, ClipSegment(camera, a, b, p, p, state.m_nearClip)) << i;
       // A ready pixel is ToPixel's rounding of the projection.
       cv::Point rounded;
-      EXPECT_EQ(inside[i] == kPixelReady, inside[i] != kOutOfView && ToPixel(projected[i], rounded));
+      EXPECT_EQ(inside[i] == kPixelReady,
+                inside[i] != kOutOfView && ToPixel(projected[i], rounded));
       if (inside[i] == kPixelReady) {
         EXPECT_EQ(scratch.pixels[i], rounded);
       }

@@ -136,7 +136,8 @@ TEST_F(ModelCommandsTest, HelpAndLabelSwitchesNameTheModel) {
   EXPECT_EQ(ButtonOf(kIdcShowWorldCoord)->toolTip(), ButtonOf(kIdcShowPixelCoord)->toolTip());
   dlg_->ShowKeyHelp();
   ASSERT_EQ(answerer.Boxes().size(), 1u);
-  EXPECT_TRUE(answerer.Boxes()[0].text.endsWith(QStringLiteral("\n\nModel shown: many.xyz, 101 points")))
+  EXPECT_TRUE(
+      answerer.Boxes()[0].text.endsWith(QStringLiteral("\n\nModel shown: many.xyz, 101 points")))
       << answerer.Boxes()[0].text.toStdString();
 
   dlg_->LoadModel(QStringLiteral("tri.obj"));
