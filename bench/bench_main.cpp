@@ -63,6 +63,17 @@ int main(int argc, char** argv) {
        "cv::applyColorMap", "BM_LensRedraw_Barrel_640x480", "BM_LensBaseline_Barrel_640x480", 0.5},
       {"7. Lens picture 640x480, k1 = -0.25 (folds) / cv::undistortPoints of every pixel + "
        "cv::applyColorMap", "BM_LensRedraw_Fold_640x480", "BM_LensBaseline_Fold_640x480", 0.5},
+      {"7. Model redraw, 10k edges 1920x1080 / projectPoints + cv::line",
+       "BM_ModelRedraw/kedges:10", "BM_ModelRedrawBaseline/kedges:10", 1.2},
+      {"7. Model redraw, 100k edges 1920x1080 / projectPoints + cv::line",
+       "BM_ModelRedraw/kedges:100", "BM_ModelRedrawBaseline/kedges:100", 1.2},
+      {"7. Model redraw, 1M edges 1920x1080 / projectPoints + cv::line",
+       "BM_ModelRedraw/kedges:1000", "BM_ModelRedrawBaseline/kedges:1000", 1.2},
+      // 1001112 / 9940 edges: the time per edge may grow by 1.3 at most.
+      {"7. Scale: model redraw 1M / 10k edges (edges x100.7, per edge at most x1.3)",
+       "BM_ModelRedraw/kedges:1000", "BM_ModelRedraw/kedges:10", 130.9},
+      {"7. Loading a 1M-edge OBJ / tinyobjloader's own parse", "BM_ModelLoad_1M",
+       "BM_TinyobjParse_1M", 1.5},
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons);

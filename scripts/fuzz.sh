@@ -7,7 +7,8 @@
 # Environment:
 #   QV_FUZZ_SECONDS   seconds per target (default 60)
 #   QV_FUZZ_TARGETS   targets to run, separated by spaces
-#                     (default: settings_load command_line number_text draw calibration_load)
+#                     (default: settings_load command_line number_text draw calibration_load
+#                     model_load)
 #   QV_FUZZ_JOBS      parallel build jobs (default 2)
 #   QV_FUZZ_KEEP      1: keep the temporary folder (corpus, logs) even when nothing was found
 # A finding keeps its temporary folder; the log names the input that triggered it (crash-*,
@@ -17,7 +18,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${QV_FUZZ_SECONDS:-60}
-targets=${QV_FUZZ_TARGETS:-"settings_load command_line number_text draw calibration_load"}
+targets=${QV_FUZZ_TARGETS:-"settings_load command_line number_text draw calibration_load model_load"}
 jobs=${QV_FUZZ_JOBS:-2}
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
@@ -38,7 +39,7 @@ timeout_for() {
 # the others keep libFuzzer's default.
 max_len_for() {
   case "$1" in
-    settings_load|calibration_load) echo 16384 ;;
+    settings_load|calibration_load|model_load) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

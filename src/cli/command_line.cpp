@@ -111,6 +111,7 @@ OptionTable CommandLineOptions() {
   AddCalibrationOptions(table);
   AddCurveOptions(table);
   AddLensOptions(table);
+  AddModelOptions(table);
   return table;
 }
 
@@ -243,6 +244,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   ViewerState state;
   int status = StartFromSettings(command, state, err);
   if (status == kExitOk) status = LoadCameraFile(command, state, err);
+  if (status == kExitOk) status = LoadModelFile(command, state, err);
   if (status != kExitOk) return status;
   ApplyObjectAndLabels(command, state);
   ApplyCurveSwitches(command, state);

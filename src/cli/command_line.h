@@ -14,6 +14,7 @@
 //   print_options        --points, --edges, --matrices
 //   curve_options        --curved, --ghost, --curves
 //   lens_options         --lens, --lens-size, --distortion-table, --table-step
+//   model_options        --model, --model-fit
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --object N, the
 // label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
@@ -26,6 +27,7 @@
 
 #include "cli/curve_options.h"
 #include "cli/lens_options.h"
+#include "cli/model_options.h"
 #include "cli/options.h"
 #include "render/overview.h"
 #include "viewer/navigation.h"
@@ -58,6 +60,7 @@ struct CommandLine {
   int overviewHeight = 480;
   CurveOptions curves;
   LensOptions lens;  // --lens, --lens-size, --distortion-table, --table-step
+  ModelOptions model;
 };
 
 // Exit codes.

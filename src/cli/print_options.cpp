@@ -8,11 +8,18 @@
 
 namespace {
 
+// The model shown instead of the object, or the selected object; nullptr for neither.
+WireObject* ShownObject(ViewerState& state) {
+  if (state.m_showModel) return &state.m_model.object;
+  const int type = state.m_objectType;
+  return type >= 0 && type < kObjectCount ? &state.m_objects[type] : nullptr;
+}
+
 void PrintPoints(ViewerState& state, std::FILE* out) {
   std::fputs("index,x,y,z,depth,u,v,hidden\n", out);
-  const int type = state.m_objectType;
-  if (type < 0 || type >= kObjectCount) return;
-  WireObject& object = state.m_objects[type];
+  WireObject* shown = ShownObject(state);
+  if (shown == nullptr) return;
+  WireObject& object = *shown;
   ProjectPoints(state.m_camera, object, state.m_projected);
   if (object.numFaces > 0) MarkHiddenPoints(state.m_camera, object);
   for (int i = 0; i < object.numPoints; ++i) {
@@ -28,9 +35,9 @@ void PrintPoints(ViewerState& state, std::FILE* out) {
 
 void PrintEdges(ViewerState& state, std::FILE* out) {
   std::fputs("index,from,to,kind,style,visible,u1,v1,u2,v2\n", out);
-  const int type = state.m_objectType;
-  if (type < 0 || type >= kObjectCount) return;
-  WireObject& object = state.m_objects[type];
+  WireObject* shown = ShownObject(state);
+  if (shown == nullptr) return;
+  WireObject& object = *shown;
   const bool hasFaces = object.numFaces > 0;
   if (hasFaces) MarkHiddenPoints(state.m_camera, object);
   for (int e = 0; e < object.numEdges; ++e) {

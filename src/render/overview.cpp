@@ -7,6 +7,7 @@
 #include "geometry/clipping.h"
 #include "geometry/curve_sampling.h"
 #include "geometry/radial_map.h"
+#include "render/draw_model.h"
 #include "render/draw_object.h"
 #include "render/pixel.h"
 
@@ -375,8 +376,10 @@ CameraModel ObserverCamera(const Observer& observer, int width, int height) {
 double PyramidDepth(const ViewerState& view) {
   double farthest = 0.0;
   const int type = view.m_objectType;
-  if (type >= 0 && type < kObjectCount) {
-    for (const Point3D& p : view.m_objects[type].points) {
+  const WireModel* model = ShownModel(view);
+  if (model != nullptr || (type >= 0 && type < kObjectCount)) {
+    const WireObject& object = model != nullptr ? model->object : view.m_objects[type];
+    for (const Point3D& p : object.points) {
       const double depth = CameraFromWorld(view.m_camera, p).Z;
       if (depth > farthest) farthest = depth;  // NaN never passes
     }
@@ -427,6 +430,12 @@ void FormatCameraLine(const ViewerState& view, std::string& out) {
   out += " deg";
 }
 
+void FormatModelLine(const WireModel& model, std::string& out) {
+  out.clear();
+  out += "model: ";
+  out += ModelSummary(model);
+}
+
 void DrawOverviewObject(const WireObject& object, const CameraModel& observerCamera,
                         cv::Mat& image) {
   // Clipped by the main picture's own rule: segments as segments, every other kind as the
@@ -447,16 +456,29 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   image.setTo(ToScalar(kBackgroundColour));
   DrawGround(camera, image);
   const int type = view.m_objectType;
-  const bool hasObject = type >= 0 && type < kObjectCount;
-  if (hasObject) DrawOverviewObject(view.m_objects[type], camera, image);
+  const WireModel* model = ShownModel(view);
+  const WireObject* object = nullptr;
+  if (model != nullptr) {
+    DrawModelGeometry(camera, kNearClip, *model, ToScalar(kObjectColour), image, scratch.model);
+    if (ModelLabelled(*model)) object = &model->object;
+  } else if (type >= 0 && type < kObjectCount) {
+    object = &view.m_objects[type];
+    DrawOverviewObject(*object, camera, image);
+  }
   DrawCamera(view, camera, image, scratch);
-  if (hasObject) DrawRays(view, view.m_objects[type], camera, image);
+  if (object != nullptr) DrawRays(view, *object, camera, image);
   FormatObserverLine(observer, scratch.observerLine);
   FormatCameraLine(view, scratch.cameraLine);
   DrawText(image, scratch.observerLine, {kOverviewTextLeft, kObserverLineTop}, kOverviewTextColour);
   DrawText(image, scratch.cameraLine, {kOverviewTextLeft, kCameraLineTop}, kCameraColour);
+  int modelTop = kModelLineTop;
   if (!scratch.foldLine.empty()) {
     DrawText(image, scratch.foldLine, {kOverviewTextLeft, kFoldLineTop}, kFoldTextColour);
+    modelTop += kTextLineSpacing;
+  }
+  if (model != nullptr) {
+    FormatModelLine(*model, scratch.modelLine);
+    DrawText(image, scratch.modelLine, {kOverviewTextLeft, modelTop}, kOverviewTextColour);
   }
 }
 

@@ -26,7 +26,12 @@
 //   4. for each point of the object in front of the camera, a ray from the camera centre to it:
 //      bright when the main picture shows the point, faint when its clipper refuses it;
 //   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt;
-//      a third one in kFoldTextColour when part of the image's border has no ray (the lens folds).
+//      a third one in kFoldTextColour when part of the image's border has no ray (the lens folds);
+//      one more names the model when one is shown (its file name, point and edge counts).
+//
+// A model shown instead of the object (state/viewer_state.h) takes its place in layers 2 and 4,
+// drawn by DrawModelGeometry (render/draw_model.h); its rays are drawn only for a model of at most
+// kMaxLabelledPoints points, beyond which they would cover the picture.
 //
 // The observer: azimuth and elevation in degrees, distance in world units. It looks at
 // kObserverTarget from target - distance * d, where d = (-sin a cos e, cos a cos e, -sin e) is the
@@ -113,6 +118,8 @@ constexpr int kOverviewTextLeft = 8;
 constexpr int kObserverLineTop = 18;
 constexpr int kCameraLineTop = 38;
 constexpr int kFoldLineTop = 58;
+constexpr int kModelLineTop = 58;  // 78 when the fold's line stands above it
+constexpr int kTextLineSpacing = 20;
 constexpr int kAxisLetterOffsetX = 5;
 constexpr int kAxisLetterOffsetY = -5;
 
@@ -142,7 +149,8 @@ std::string FormatObserverText(const Observer& observer);
 // principal point at the centre, no distortion, bounds from SetImageBounds, pose from SetPose.
 CameraModel ObserverCamera(const Observer& observer, int width, int height);
 
-// How deep the drawn pyramid reaches: the depth of the selected object's farthest point in front
+// How deep the drawn pyramid reaches: the depth of the shown model's or the selected object's
+// farthest point in front
 // of view.m_camera plus kPyramidMargin, within kMinPyramidDepth..kMaxPyramidDepth; the minimum
 // when no point lies in front or the depth is not a number.
 double PyramidDepth(const ViewerState& view);
@@ -159,6 +167,8 @@ void PyramidCorners(const CameraModel& camera, double depth, Point3D (&corners)[
 // written into out, whose capacity is reused.
 void FormatObserverLine(const Observer& observer, std::string& out);
 void FormatCameraLine(const ViewerState& view, std::string& out);
+// "model: corridor.obj, 64 points, 96 edges" (ModelSummary).
+void FormatModelLine(const WireModel& model, std::string& out);
 
 // Layer 2 alone: every edge of object in kObjectColour, seen by observerCamera (any camera of the
 // program's model; near depth kNearClip). image must be CV_8UC3.
@@ -172,6 +182,8 @@ struct OverviewScratch {
   std::string cameraLine;
   std::string foldLine;
   std::vector<ImagePoint> rays;  // one run of the border's rays
+  std::string modelLine;
+  ModelScratch model;  // a model's points, as DrawModelGeometry needs them
 };
 
 // Clears image to the background and draws the overview of view as seen by observer. image is

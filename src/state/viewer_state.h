@@ -13,6 +13,16 @@
 #include "geometry/camera_model.h"
 #include "geometry/types.h"
 #include "scene/objects.h"
+#include "scene/wire_model.h"
+
+// Scratch lists of a model's drawing, reused by every redraw so that it allocates nothing once
+// they have grown to the model: each point's projection, whether it is in view (kInView and
+// kPixelReady, see render/draw_model.h), and the rounded pixel of each point in view.
+struct ModelScratch {
+  std::vector<ImagePoint> projected;
+  std::vector<unsigned char> inside;
+  std::vector<cv::Point> pixels;
+};
 
 struct ViewerState {
   // The render target: CV_8UC1, m_imageHeight rows by m_imageWidth columns after a Refresh.
@@ -21,6 +31,10 @@ struct ViewerState {
   // Depth of the near clipping plane; set to kNearClip at start-up and never changed.
   double m_nearClip = 0.0;
   ObjectSet m_objects;
+  // A model of the user's own. While m_showModel is set it takes the place of the selected object
+  // in the picture, the overview and every printout; choosing an object clears it.
+  WireModel m_model;
+  bool m_showModel = false;
 
   // Inputs (shown in the dialog; the first sixteen are stored in the settings file).
   int m_objectType = OBJECT_RECTANGLE;
@@ -58,7 +72,14 @@ struct ViewerState {
   std::vector<ImagePoint> m_projected;
   // Scratch polyline of one curved edge, reused the same way.
   std::vector<ImagePoint> m_curve;
+  // Scratch lists of a model's drawing (render/draw_model.h).
+  ModelScratch m_modelScratch;
 };
+
+// The model shown instead of the selected object, or nullptr when the object is shown.
+inline const WireModel* ShownModel(const ViewerState& state) {
+  return state.m_showModel ? &state.m_model : nullptr;
+}
 
 constexpr double kNearClip = 0.01;
 

@@ -214,6 +214,8 @@ void CQuorvistaDlg::OnApply() {
 
 void CQuorvistaDlg::OnObjectType() {
   UpdateData(true);
+  m_state.m_showModel = false;
+  UpdateModelNotes();
   Refresh();
 }
 
@@ -298,6 +300,12 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
   menu.addSeparator();
+  menu.addAction(QStringLiteral("Load Mo&del..."), this, &CQuorvistaDlg::OnLoadModel);
+  QAction* fit = menu.addAction(QStringLiteral("&Fit Model to Unit Box"), this,
+                                [this](bool on) { SetModelFit(on); });
+  fit->setCheckable(true);
+  fit->setChecked(m_modelFit);
+  menu.addSeparator();
   menu.addAction(QStringLiteral("&Close"), this, &CQuorvistaDlg::reject);
   menu.addSeparator();
   menu.addAction(QStringLiteral("&About Quorvista..."), this, &CQuorvistaDlg::ShowAboutBox);
@@ -319,8 +327,12 @@ void CQuorvistaDlg::ShowAboutBox() {
 }
 
 void CQuorvistaDlg::ShowKeyHelp() {
-  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kAppName),
-                  QString::fromUtf8(kKeyHelp), QMessageBox::Ok, this);
+  QString text = QString::fromUtf8(kKeyHelp);
+  if (const WireModel* model = ShownModel(m_state)) {
+    text += QStringLiteral("\n\nModel shown: ") + QString::fromStdString(ModelSummary(*model));
+  }
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kAppName), text, QMessageBox::Ok,
+                  this);
   box.exec();
 }
 

@@ -95,6 +95,15 @@ class CQuorvistaDlg : public QDialog {
   // "Save Camera...": the camera in use and the picture's size as an OpenCV calibration file.
   void SaveCamera(const QString& path);
   void OnSaveCamera();
+  // "Load Model...": an OBJ file or a point list takes the place of the selected object until an
+  // object's radio button is clicked. A refused file is reported and the picture keeps what it
+  // showed. The menu entry asks for the file with a file dialog first. (model_commands.cpp)
+  void LoadModel(const QString& path);
+  void OnLoadModel();
+  // "Fit Model to Unit Box": the model loaded now and those loaded later are scaled and moved into
+  // the unit cube, or shown as their files give them.
+  void SetModelFit(bool fit);
+  bool ModelFit() const { return m_modelFit; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -116,6 +125,8 @@ class CQuorvistaDlg : public QDialog {
   // F1 to F4 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
+  // The label switches' tooltips say why a model with too many points shows no labels.
+  void UpdateModelNotes();
 
   ViewerState m_state;
   ImageSink m_show;
@@ -132,4 +143,5 @@ class CQuorvistaDlg : public QDialog {
   bool m_placeImageWindow = false;
   // The refused image size reported last, until a picture is shown again.
   std::optional<std::pair<int, int>> m_warnedSize;
+  bool m_modelFit = false;
 };

@@ -1,5 +1,6 @@
 #include "viewer/viewer.h"
 
+#include "render/draw_model.h"
 #include "render/draw_object.h"
 #include "scene/objects.h"
 
@@ -49,7 +50,9 @@ bool Refresh(ViewerState& state, const ImageSink& show, std::string* error) {
   state.m_image.create(state.m_imageHeight, state.m_imageWidth, CV_8UC1);
   state.m_image.setTo(0);
   const int type = state.m_objectType;
-  if (type >= 0 && type < kObjectCount) {
+  if (const WireModel* model = ShownModel(state)) {
+    DrawModel(state, *model, state.m_image, state.m_modelScratch);
+  } else if (type >= 0 && type < kObjectCount) {
     DrawObject(state, state.m_objects[type], state.m_image, state.m_projected, state.m_curve);
   }
   if (show) show(state.m_image);

@@ -25,7 +25,8 @@ bool StartViewer(ViewerState& state, const ImageSink& show, std::string* error);
 
 // Redraws the image from the current members and hands it to show: the image is brought to
 // m_imageHeight x m_imageWidth (reusing the buffer when the size is unchanged), cleared, the
-// selected object is drawn (nothing for a type outside 0 to 3), and show is called. When the size
+// model shown instead of the object is drawn, or else the selected object (nothing for a type
+// outside 0 to 3), and show is called. When the size
 // is refused by CheckImageSize, nothing is allocated, drawn or shown, the previous image stays,
 // *error (if given) says why and the result is false.
 bool Refresh(ViewerState& state, const ImageSink& show, std::string* error);

@@ -12,13 +12,14 @@
 # whose picture must be `QUORVISTA --overview` of the same keys; a key pressed in it walks the
 # camera, and both pictures follow. Closed with its close box, it stays closed through a key, its
 # context-menu entry "Scene Overview" shows unticked again (the menu's picture is the one before it
-# was opened), and F2 opens it again. Then Escape on the dialog must close every window and end
-# the program with status 0. A second run starts from a settings.cfg with a lens that folds
-# (k1 = -0.25): the context menu's "Curved Edges" and "Pinhole Ghost" (chosen by their underlined
-# letters) must turn the window "image" into `QUORVISTA --curved --ghost --render` of the same
-# camera, through keys too, and off again; F4 opens the window "lens", which must show
-# `QUORVISTA --lens` of that camera at its default size, and a key pressed in it walks the camera.
-# Also checks the message printed without a display.
+# was opened), and F2 opens it again. "Load Model..." in the context menu, with the file typed into
+# its file dialog, makes both windows show `QUORVISTA --model FILE` of the same keys. Then Escape
+# on the dialog must close every window and end the program with status 0. A second run starts from
+# a settings.cfg with a lens that folds (k1 = -0.25): the context menu's "Curved Edges" and
+# "Pinhole Ghost" (chosen by their underlined letters) must turn the window "image" into
+# `QUORVISTA --curved --ghost --render` of the same camera, through keys too, and off again; F4
+# opens the window "lens", which must show `QUORVISTA --lens` of that camera at its default size,
+# and a key pressed in it walks the camera. Also checks the message printed without a display.
 #
 # Set QV_E2E_SCREENSHOT=FILE.png to keep a capture of the whole screen before Escape.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing.
@@ -27,6 +28,7 @@ set -u
 QUORVISTA=$(realpath "$1")
 FIND_PICTURE=$(realpath "$2")
 CLOSE_WINDOW=$(realpath "$3")
+EXAMPLES=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../examples")
 
 for tool in Xvfb xdotool import; do
   if ! command -v "$tool" > /dev/null; then
@@ -129,10 +131,13 @@ mkdir "$run_dir"
 picture_options=()
 start_program
 
+# What the command line must add to draw what the program shows: the model loaded, if any.
+model_args=()
+
 # The picture in the window "image" must become the command line's picture for the keys so far.
 expect_picture() {
   local keys=$1 label=$2
-  local render=("$QUORVISTA" --render "$work/expected.png" "${picture_options[@]}")
+  local render=("$QUORVISTA" --render "$work/expected.png" "${picture_options[@]}" "${model_args[@]}")
   [ -n "$keys" ] && render+=(--keys "$keys")
   (cd "$run_dir" && "${render[@]}") || fail "$label: the command line could not render"
   check() {
@@ -151,7 +156,7 @@ expect_picture() {
 # The window "overview" must show the command line's overview for the keys so far.
 expect_overview() {
   local keys=$1 label=$2
-  local render=("$QUORVISTA" --overview "$work/expected_overview.png")
+  local render=("$QUORVISTA" --overview "$work/expected_overview.png" "${model_args[@]}")
   [ -n "$keys" ] && render+=(--keys "$keys")
   (cd "$run_dir" && "${render[@]}") || fail "$label: the command line could not draw the overview"
   check_overview() {
@@ -237,6 +242,22 @@ poll 100 has_window '^overview$' || fail "F2 did not open the window \"overview\
 overview=$(find_window '^overview$')
 expect_overview "$keys" "the overview opened again"
 
+# --- A model loaded through the context menu and its file dialog. ----------------------------------
+cp "$EXAMPLES/house.obj" "$work/house.obj" || fail "cannot copy the example house.obj"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+timeout 10 xdotool windowfocus --sync "$dialog" || fail "cannot focus the dialog"
+xdotool mousemove $((X + 12)) $((Y + HEIGHT - 12)) click 3 || fail "cannot right-click the dialog"
+sleep 0.8
+xdotool key d || fail "cannot choose \"Load Model...\""
+chooser_open() { [ -n "$(xdotool search --onlyvisible --name '^Load Model$' 2> /dev/null)" ]; }
+poll 100 chooser_open || fail "\"Load Model...\" did not open its file dialog"
+chooser=$(xdotool search --onlyvisible --name '^Load Model$' | head -n 1)
+timeout 10 xdotool windowfocus --sync "$chooser" || fail "cannot focus the file dialog"
+xdotool type --delay 20 "$work/house.obj" && xdotool key Return || fail "cannot type the file name"
+model_args=(--model "$work/house.obj")
+expect_picture "$keys" "the picture after Load Model..."
+expect_overview "$keys" "the overview after Load Model..."
+
 if [ -n "${QV_E2E_SCREENSHOT:-}" ]; then
   import -window root "$QV_E2E_SCREENSHOT" && echo "screenshot: $QV_E2E_SCREENSHOT"
 fi
@@ -253,6 +274,7 @@ mkdir "$run_dir"
 printf '%s\n' 2 0.500000 -1.000000 1.500000 0.000000 -40.000000 300.000000 300.000000 \
   320.000000 240.000000 -0.250000 0.000000 0.000000 0.000000 640 480 > "$run_dir/settings.cfg"
 picture_options=()
+model_args=()
 start_program
 expect_picture "" "a folding lens read from settings.cfg"
 

@@ -1,0 +1,663 @@
+#include "model/model_file.h"
+
+#include <unistd.h>
+
+#include <tiny_obj_loader.h>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <istream>
+#include <streambuf>
+#include <utility>
+#include <vector>
+
+#include "settings/message_text.h"
+#include "settings/number_text.h"
+#include "settings/regular_file.h"
+
+namespace {
+
+// Why a file was refused, and at which line (0: the file as a whole).
+struct Refusal {
+  std::size_t line = 0;
+  std::string reason;
+};
+
+// A piece of the file for a message: printable and short.
+std::string Quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string shown(text.substr(0, kShown));
+  if (text.size() > kShown) shown += "...";
+  return "'" + PrintableText(shown) + "'";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The lines of a text, numbered from 1. A line ends at "\n", "\r\n" or a lone "\r", as
+// tinyobjloader splits them, so that both read the same lines.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) {
+    if (position_ >= text_.size()) return false;
+    const char* const start = text_.data() + position_;
+    std::size_t length = text_.size() - position_;
+    if (const void* n = std::memchr(start, '\n', length)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(n) - start);
+    }
+    if (const void* r = std::memchr(start, '\r', length)) {
+      length = static_cast<std::size_t>(static_cast<const char*>(r) - start);
+    }
+    const std::size_t end = position_ + length;
+    line = text_.substr(position_, end - position_);
+    position_ = end + 1;
+    if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n') ++position_;
+    ++number_;
+    return true;
+  }
+  std::size_t Number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+  std::size_t number_ = 0;
+};
+
+// The next run of characters other than blanks in line, from p on; empty at the end.
+std::string_view NextField(std::string_view line, std::size_t& p) {
+  while (p < line.size() && IsBlank(line[p])) ++p;
+  const std::size_t start = p;
+  while (p < line.size() && !IsBlank(line[p])) ++p;
+  return line.substr(start, p - start);
+}
+
+enum class NumberRead { kOk, kNotANumber, kNotFinite };
+
+// The whole of text as a decimal number, rounded to the nearest double as strtod does in the "C"
+// locale (a leading '+' allowed).
+NumberRead ReadNumber(std::string_view text, double& value) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (p != end && *p == '+') {
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) return NumberRead::kNotANumber;
+  }
+  double read = 0.0;
+  const std::from_chars_result r = std::from_chars(p, end, read, std::chars_format::general);
+  if (r.ptr != end || p == end) return NumberRead::kNotANumber;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the range of double, or below it: from_chars leaves the value alone, strtod gives
+    // infinity, or zero or a subnormal number.
+    const std::string copy(text);
+    if (ScanDouble(copy.c_str(), copy.size(), read) != copy.size()) return NumberRead::kNotANumber;
+  } else if (r.ec != std::errc()) {
+    return NumberRead::kNotANumber;
+  }
+  value = read;
+  return std::isfinite(read) ? NumberRead::kOk : NumberRead::kNotFinite;
+}
+
+// A field that must be a finite coordinate.
+bool ReadCoordinate(std::string_view field, double& value, Refusal& refusal) {
+  switch (ReadNumber(field, value)) {
+    case NumberRead::kOk:
+      return true;
+    case NumberRead::kNotANumber:
+      refusal.reason = Quoted(field) + " is not a number";
+      return false;
+    case NumberRead::kNotFinite:
+      refusal.reason = "the coordinate " + Quoted(field) + " is not finite";
+      return false;
+  }
+  return false;
+}
+
+// An optionally signed run of decimal digits at text[p...]; huge values are held at 10^13.
+bool ReadInteger(std::string_view text, std::size_t& p, long long& value) {
+  bool negative = false;
+  if (p < text.size() && (text[p] == '-' || text[p] == '+')) negative = text[p++] == '-';
+  const std::size_t start = p;
+  long long v = 0;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+    if (v < 10000000000000LL) v = v * 10 + (text[p] - '0');
+    ++p;
+  }
+  if (p == start) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
+// A vertex reference i, i/j, i//k or i/j/k. vertex is the index as written; false with a reason
+// when the field is no such reference or j or k is 0.
+bool ReadReference(std::string_view field, long long& vertex, Refusal& refusal) {
+  std::size_t p = 0;
+  long long other = 0;
+  bool ok = ReadInteger(field, p, vertex);
+  if (ok && p < field.size()) {
+    ok = field[p++] == '/';
+    if (ok && p < field.size() && field[p] == '/') {
+      ++p;
+      ok = ReadInteger(field, p, other) && other != 0;
+    } else if (ok) {
+      ok = ReadInteger(field, p, other) && other != 0;
+      if (ok && p < field.size()) {
+        ok = field[p++] == '/' && ReadInteger(field, p, other) && other != 0;
+      }
+    }
+    ok = ok && p == field.size();
+  }
+  if (!ok) refusal.reason = Quoted(field) + " is not a vertex reference (i, i/j, i//k or i/j/k)";
+  return ok;
+}
+
+// One face or polyline: where it stands and its vertices, in the file's order. offset < 0: a face
+// of three vertices or more, whose vertices tinyobjloader gives.
+struct ObjRecord {
+  std::uint32_t line = 0;  // a file of at most kMaxModelFileBytes has fewer lines than 2^32
+  int count = 0;
+  int offset = -1;  // at most kMaxRawSegments references are kept
+  bool face = false;
+};
+
+struct ObjScan {
+  std::vector<Point3D> points;
+  std::vector<int> references;  // 0-based vertices of the polylines and two-vertex faces
+  std::vector<ObjRecord> records;
+  std::size_t largeFaces = 0;   // faces of three vertices or more
+  std::size_t rawEdges = 0;     // edges before duplicates are left out
+  bool tinyobjRecords = false;  // anything tinyobjloader must read (faces)
+};
+
+// Most face sides and polyline segments, duplicates included: each distinct edge of a closed
+// mesh comes twice, and a model may have kMaxModelElements distinct edges, with room to spare.
+constexpr std::size_t kMaxRawSegments = 4 * static_cast<std::size_t>(kMaxModelElements);
+
+bool IsOneOf(std::string_view word, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+// The statements of the OBJ format that carry nothing drawn here.
+bool IgnoredObjStatement(std::string_view word) {
+  return IsOneOf(word,
+                 {"vt",     "vn",         "vp",        "g",        "o",        "s",    "usemtl",
+                  "mtllib", "cstype",     "deg",       "bmat",     "step",     "curv", "curv2",
+                  "surf",   "parm",       "trim",      "hole",     "scrv",     "sp",   "end",
+                  "con",    "mg",         "bevel",     "c_interp", "d_interp", "lod",  "maplib",
+                  "usemap", "shadow_obj", "trace_obj", "ctech",    "stech"});
+}
+
+// Checks the references of an f, l or p record and appends the vertices (0-based) to out.
+bool ReadReferences(std::string_view line, std::size_t p, std::size_t vertexCount,
+                    std::vector<int>& out, Refusal& refusal) {
+  for (std::string_view field = NextField(line, p); !field.empty(); field = NextField(line, p)) {
+    long long index = 0;
+    if (!ReadReference(field, index, refusal)) return false;
+    const long long defined = static_cast<long long>(vertexCount);
+    if (index == 0) {
+      refusal.reason = "vertex index 0 (OBJ counts vertices from 1)";
+      return false;
+    }
+    if (index > defined || -index > defined) {
+      refusal.reason = "vertex index " + std::string(field.substr(0, field.find('/'))) +
+                       " names no vertex: " + std::to_string(defined) +
+                       (defined == 1 ? " is" : " are") + " defined above it";
+      return false;
+    }
+    out.push_back(static_cast<int>(index > 0 ? index - 1 : defined + index));
+  }
+  return true;
+}
+
+// How many lines text has at most: the line ends, plus one. Reserving that much for the points
+// and records costs no memory the model does not use (pages are taken on first use) and spares
+// copying them as they grow.
+std::size_t MostLines(std::string_view text) {
+  std::size_t count = 1;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (const void* n = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    ++count;
+    p = static_cast<const char*>(n) + 1;
+  }
+  return count;
+}
+
+bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
+  const std::size_t most = std::min(MostLines(text), static_cast<std::size_t>(kMaxModelElements));
+  scan.points.reserve(most);
+  scan.records.reserve(most);
+  Lines lines(text);
+  std::string_view line;
+  std::vector<int> face;
+  while (lines.Next(line)) {
+    refusal.line = lines.Number();
+    std::size_t p = 0;
+    const std::string_view word = NextField(line, p);
+    if (word.empty() || word[0] == '#') continue;
+    if (word == "v") {
+      double values[7];
+      int count = 0;
+      for (std::string_view field = NextField(line, p); !field.empty();
+           field = NextField(line, p)) {
+        if (count == 7 || !ReadCoordinate(field, values[count], refusal)) {
+          if (count == 7) refusal.reason = "a vertex has at most 7 numbers";
+          return false;
+        }
+        ++count;
+      }
+      if (count != 3 && count != 4 && count != 6) {
+        refusal.reason = "a vertex needs x y z (then w, or r g b), not " + std::to_string(count) +
+                         (count == 1 ? " number" : " numbers");
+        return false;
+      }
+      if (scan.points.size() == static_cast<std::size_t>(kMaxModelElements)) {
+        refusal.reason = "more than " + std::to_string(kMaxModelElements) + " vertices";
+        return false;
+      }
+      scan.points.push_back({values[0], values[1], values[2]});
+    } else if (word == "f" || word == "l" || word == "p") {
+      face.clear();
+      if (!ReadReferences(line, p, scan.points.size(), face, refusal)) return false;
+      const bool isFace = word == "f";
+      const int count = static_cast<int>(face.size());
+      if (word == "p") {
+        // Points are drawn as the vertices they are; tinyobjloader reads the record, so it is
+        // checked all the same.
+        scan.tinyobjRecords = true;
+        continue;
+      }
+      if (count < 2) {
+        refusal.reason = std::string(isFace ? "a face" : "a polyline") +
+                         " needs at least two vertices, not " + std::to_string(count);
+        return false;
+      }
+      if (isFace && count > kMaxFaceVertices) {
+        refusal.reason = "a face of " + std::to_string(count) + " vertices: at most " +
+                         std::to_string(kMaxFaceVertices) + " are read";
+        return false;
+      }
+      ObjRecord record{static_cast<std::uint32_t>(refusal.line), count, -1, isFace};
+      if (isFace && count >= 3) {
+        ++scan.largeFaces;
+        scan.tinyobjRecords = true;
+      } else {
+        record.offset = static_cast<int>(scan.references.size());
+        scan.references.insert(scan.references.end(), face.begin(), face.end());
+      }
+      scan.rawEdges += static_cast<std::size_t>(isFace ? count : count - 1);
+      if (scan.rawEdges > kMaxRawSegments) {
+        refusal.reason =
+            "more than " + std::to_string(kMaxRawSegments) + " face sides and polyline segments";
+        return false;
+      }
+      scan.records.push_back(record);
+    } else if (!IgnoredObjStatement(word)) {
+      refusal.reason = Quoted(word) + " is not an OBJ record";
+      return false;
+    }
+  }
+  refusal.line = 0;
+  return true;
+}
+
+bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal& refusal) {
+  points.reserve(std::min(MostLines(text), static_cast<std::size_t>(kMaxModelElements)));
+  Lines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    refusal.line = lines.Number();
+    std::size_t p = 0;
+    while (p < line.size() && IsBlank(line[p])) ++p;
+    if (p == line.size() || line[p] == '#') continue;
+    double values[3];
+    int count = 0;
+    while (true) {
+      // A number runs to a blank, a comma or the end of the line.
+      const std::size_t start = p;
+      while (p < line.size() && !IsBlank(line[p]) && line[p] != ',') ++p;
+      const std::string_view field = line.substr(start, p - start);
+      if (count == 3) {
+        refusal.reason = "a point needs x y z, but " + Quoted(line.substr(start)) + " follows";
+        return false;
+      }
+      if (field.empty()) {
+        refusal.reason = "a number is missing before " + Quoted(line.substr(start));
+        return false;
+      }
+      if (!ReadCoordinate(field, values[count], refusal)) return false;
+      ++count;
+      // Between two numbers: blanks, or one comma with blanks around it.
+      while (p < line.size() && IsBlank(line[p])) ++p;
+      if (p < line.size() && line[p] == ',') {
+        ++p;
+        while (p < line.size() && IsBlank(line[p])) ++p;
+        if (p == line.size()) {
+          refusal.reason = "a number is missing after the last comma";
+          return false;
+        }
+      }
+      if (p == line.size()) break;
+    }
+    if (count != 3) {
+      refusal.reason = "a point needs x y z, not " + std::to_string(count) +
+                       (count == 1 ? " number" : " numbers");
+      return false;
+    }
+    if (points.size() == static_cast<std::size_t>(kMaxModelElements)) {
+      refusal.reason = "more than " + std::to_string(kMaxModelElements) + " points";
+      return false;
+    }
+    points.push_back({values[0], values[1], values[2]});
+  }
+  refusal.line = 0;
+  return true;
+}
+
+// A read-only stream over text in memory, for tinyobjloader.
+class MemoryBuffer : public std::streambuf {
+ public:
+  explicit MemoryBuffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+  }
+};
+
+// The faces tinyobjloader read, one at a time in the file's order.
+class TinyobjFaces {
+ public:
+  explicit TinyobjFaces(const std::vector<tinyobj::shape_t>& shapes) : shapes_(shapes) {}
+  // The next face's vertex indices; false when there is none.
+  bool Next(const tinyobj::index_t*& indices, int& count) {
+    while (shape_ < shapes_.size()) {
+      const tinyobj::mesh_t& mesh = shapes_[shape_].mesh;
+      if (face_ < mesh.num_face_vertices.size()) {
+        count = mesh.num_face_vertices[face_++];
+        if (offset_ + static_cast<std::size_t>(count) > mesh.indices.size()) return false;
+        indices = mesh.indices.data() + offset_;
+        offset_ += static_cast<std::size_t>(count);
+        return true;
+      }
+      ++shape_;
+      face_ = 0;
+      offset_ = 0;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<tinyobj::shape_t>& shapes_;
+  std::size_t shape_ = 0;
+  std::size_t face_ = 0;
+  std::size_t offset_ = 0;
+};
+
+// The edges of the records of scan into object, whose points are the scan's.
+bool BuildObj(std::string_view text, const ObjScan& scan, WireObject& object, Refusal& refusal) {
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::shape_t> shapes;
+  if (scan.tinyobjRecords) {
+    std::vector<tinyobj::material_t> materials;
+    std::string warning;
+    std::string error;
+    MemoryBuffer buffer(text);
+    std::istream in(&buffer);
+    // No material reader: a .mtl file is never opened. No triangulation: a face keeps its outline.
+    const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr,
+                                       false, false);
+    if (!read || attrib.vertices.size() != 3 * object.points.size()) {
+      refusal.reason = "tinyobjloader could not read it";
+      return false;
+    }
+  }
+  const int vertexCount = static_cast<int>(object.points.size());
+  TinyobjFaces faces(shapes);
+  // Every face side and polyline segment between two different vertices, in the file's order,
+  // and how many each record gave.
+  std::vector<int> rawFrom;
+  std::vector<int> rawTo;
+  std::vector<int> rawOfRecord(scan.records.size());
+  rawFrom.reserve(scan.rawEdges);
+  rawTo.reserve(scan.rawEdges);
+  std::vector<int> vertices;
+  for (std::size_t r = 0; r < scan.records.size(); ++r) {
+    const ObjRecord& record = scan.records[r];
+    refusal.line = record.line;
+    vertices.clear();
+    if (record.offset >= 0) {
+      const int* first = scan.references.data() + record.offset;
+      vertices.assign(first, first + record.count);
+    } else {
+      const tinyobj::index_t* indices = nullptr;
+      int count = 0;
+      if (!faces.Next(indices, count) || count != record.count) {
+        refusal.reason = "tinyobjloader read this face otherwise";
+        return false;
+      }
+      for (int k = 0; k < count; ++k) {
+        const int v = indices[k].vertex_index;
+        if (v < 0 || v >= vertexCount) {
+          refusal.reason = "tinyobjloader read this face otherwise";
+          return false;
+        }
+        vertices.push_back(v);
+      }
+    }
+    const int count = record.count;
+    const int segments = record.face ? count : count - 1;
+    const std::size_t before = rawFrom.size();
+    for (int k = 0; k < segments; ++k) {
+      const int a = vertices[k];
+      const int b = vertices[(k + 1) % count];
+      if (a == b) continue;
+      rawFrom.push_back(a);
+      rawTo.push_back(b);
+    }
+    rawOfRecord[r] = static_cast<int>(rawFrom.size() - before);
+  }
+
+  // The first of each pair of vertices, in either direction: the segments are sorted stably by
+  // their smaller vertex (counting sort), and within each such bucket the first segment to each
+  // larger vertex is kept. Linear in the segments and vertices, whatever the model.
+  const std::size_t raw = rawFrom.size();
+  std::vector<int> start(static_cast<std::size_t>(vertexCount) + 1, 0);
+  for (std::size_t i = 0; i < raw; ++i) ++start[std::min(rawFrom[i], rawTo[i]) + 1];
+  for (int v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+  std::vector<int> order(raw);
+  {
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < raw; ++i) {
+      order[next[std::min(rawFrom[i], rawTo[i])]++] = static_cast<int>(i);
+    }
+  }
+  std::vector<unsigned char> keep(raw, 0);
+  {
+    std::vector<int> lastBucket(static_cast<std::size_t>(vertexCount), -1);
+    for (int lo = 0; lo < vertexCount; ++lo) {
+      for (int k = start[lo]; k < start[lo + 1]; ++k) {
+        const int i = order[k];
+        const int hi = std::max(rawFrom[i], rawTo[i]);
+        if (lastBucket[hi] == lo) continue;
+        lastBucket[hi] = lo;
+        keep[i] = 1;
+      }
+    }
+  }
+  std::vector<Edge> edges;
+  edges.reserve(std::min(raw, static_cast<std::size_t>(kMaxModelElements)));
+  std::size_t i = 0;
+  for (std::size_t r = 0; r < scan.records.size(); ++r) {
+    for (int k = 0; k < rawOfRecord[r]; ++k, ++i) {
+      if (keep[i] == 0) continue;
+      if (edges.size() == static_cast<std::size_t>(kMaxModelElements)) {
+        refusal.line = scan.records[r].line;
+        refusal.reason = "more than " + std::to_string(kMaxModelElements) + " distinct edges";
+        return false;
+      }
+      edges.push_back({rawFrom[i], rawTo[i], EDGE_SEGMENT});
+    }
+  }
+  const tinyobj::index_t* extra = nullptr;
+  int extraCount = 0;
+  if (faces.Next(extra, extraCount)) {
+    refusal.line = 0;
+    refusal.reason = "tinyobjloader read more faces than it holds";
+    return false;
+  }
+  refusal.line = 0;
+  object.edges = std::move(edges);
+  object.numEdges = static_cast<int>(object.edges.size());
+  return true;
+}
+
+std::string LastPart(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return PrintableText(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+std::string Refused(const std::string& path, const Refusal& refusal) {
+  std::string text = "The model file '" + PrintableText(path) + "' was not loaded: ";
+  if (refusal.line > 0) text += "line " + std::to_string(refusal.line) + ": ";
+  return text + refusal.reason + ".";
+}
+
+// The whole regular file at path into text, at most kMaxModelFileBytes.
+bool ReadWholeFile(const std::string& path, std::string& text, Refusal& refusal) {
+  const RegularFile file = OpenRegularFile(path);
+  switch (file.problem) {
+    case RegularFile::kOpened:
+      break;
+    case RegularFile::kCannotOpen:
+      refusal.reason = std::string("it cannot be opened (") + std::strerror(file.error) + ")";
+      return false;
+    case RegularFile::kFolder:
+      refusal.reason = "it is a folder";
+      return false;
+    case RegularFile::kSpecial:
+      refusal.reason = "it is not a regular file";
+      return false;
+  }
+  const std::string tooLarge =
+      "it is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB";
+  bool ok = true;
+  if (file.info.st_size < 0 || static_cast<std::uint64_t>(file.info.st_size) > kMaxModelFileBytes) {
+    refusal.reason = tooLarge;
+    ok = false;
+  } else {
+    // The size may change while the file is read: read to its end, one byte beyond the limit.
+    text.resize(static_cast<std::size_t>(file.info.st_size) + 1);
+    std::size_t filled = 0;
+    while (ok) {
+      if (filled == text.size()) {
+        if (text.size() > kMaxModelFileBytes) {
+          refusal.reason = tooLarge;
+          ok = false;
+          break;
+        }
+        text.resize(std::min(text.size() * 2, kMaxModelFileBytes + 1));
+      }
+      const ssize_t n = read(file.fd, &text[filled], text.size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        refusal.reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
+        ok = false;
+      } else if (n == 0) {
+        text.resize(filled);
+        break;
+      } else {
+        filled += static_cast<std::size_t>(n);
+      }
+    }
+  }
+  close(file.fd);
+  return ok;
+}
+
+}  // namespace
+
+bool ModelFormatOf(const std::string& path, ModelFormat& format) {
+  const std::size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.' || dot == 0 || path[dot - 1] == '/') {
+    return false;
+  }
+  std::string ending = path.substr(dot + 1);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == "obj") {
+    format = ModelFormat::kObj;
+    return true;
+  }
+  if (ending == "xyz" || ending == "csv" || ending == "txt") {
+    format = ModelFormat::kPointList;
+    return true;
+  }
+  return false;
+}
+
+bool ReadModelText(std::string_view text, ModelFormat format, const std::string& path,
+                   WireModel& model, std::string& message) {
+  Refusal refusal;
+  try {
+    WireModel loaded;
+    bool ok = false;
+    if (format == ModelFormat::kObj) {
+      ObjScan scan;
+      ok = ScanObj(text, scan, refusal);
+      if (ok) {
+        loaded.object.points = std::move(scan.points);
+        ok = BuildObj(text, scan, loaded.object, refusal);
+      }
+    } else {
+      ok = ScanPointList(text, loaded.object.points, refusal);
+    }
+    if (ok && loaded.object.points.empty()) {
+      refusal.line = 0;
+      refusal.reason = "it holds no point";
+      ok = false;
+    }
+    if (ok) {
+      WireObject& object = loaded.object;
+      object.numPoints = static_cast<int>(object.points.size());
+      object.hidden.assign(object.points.size(), false);
+      loaded.pointSet = object.edges.empty();
+      loaded.name = LastPart(path);
+      model = std::move(loaded);
+      message.clear();
+      return true;
+    }
+  } catch (const std::bad_alloc&) {
+    refusal = {0, "there is not enough memory to hold it"};
+  } catch (const std::exception& e) {
+    refusal = {0, "reading it failed (" + PrintableText(std::string(e.what()).substr(0, 60)) + ")"};
+  }
+  message = Refused(path, refusal);
+  return false;
+}
+
+bool ReadModelFile(const std::string& path, WireModel& model, std::string& message) {
+  ModelFormat format = ModelFormat::kObj;
+  Refusal refusal;
+  if (!ModelFormatOf(path, format)) {
+    refusal.reason =
+        "it is neither an OBJ file (.obj) nor a point list (.xyz, .csv, .txt) by its name";
+    message = Refused(path, refusal);
+    return false;
+  }
+  std::string text;
+  try {
+    if (!ReadWholeFile(path, text, refusal)) {
+      message = Refused(path, refusal);
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    message = Refused(path, {0, "there is not enough memory to hold it"});
+    return false;
+  }
+  return ReadModelText(text, format, path, model, message);
+}

@@ -1,0 +1,148 @@
+#include "render/draw_model.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "geometry/clipping.h"
+#include "render/annotations.h"
+#include "render/draw_object.h"
+#include "render/pixel.h"
+
+void ProjectModelPoints(const CameraModel& camera, double near, const WireObject& object,
+                        ModelScratch& scratch) {
+  const std::size_t count = object.points.size();
+  scratch.projected.resize(count);
+  scratch.inside.resize(count);
+  scratch.pixels.resize(count);
+  const Point3D* in = object.points.data();
+  ImagePoint* out = scratch.projected.data();
+  unsigned char* mark = scratch.inside.data();
+  cv::Point* pixel = scratch.pixels.data();
+  const CameraModel& c = camera;
+  for (std::size_t i = 0; i < count; ++i) {
+    // ProjectPoint's operations; the division is shared with the test of ClipSegment (both ends
+    // at depth >= near) and ClipNormalizedSegment (inside the rectangle, borders included).
+    const CameraPoint p = CameraFromWorld(camera, in[i]);
+    if (p.Z == 0.0) {
+      out[i] = {0.0, 0.0};
+      mark[i] = kOutOfView;
+      continue;
+    }
+    const double x = p.X / p.Z;
+    const double y = p.Y / p.Z;
+    out[i] = PixelFromNormalized(camera, x, y);
+    if (!(p.Z >= near && c.xMin <= x && x <= c.xMax && c.yMin <= y && y <= c.yMax)) {
+      mark[i] = kOutOfView;
+    } else {
+      mark[i] = ToPixel(out[i], pixel[i]) ? kPixelReady : kInView;
+    }
+  }
+}
+
+bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first,
+                   ImagePoint& second) {
+  const ModelScratch& s = view.scratch;
+  if (s.inside[e.from] != kOutOfView && s.inside[e.to] != kOutOfView) {
+    first = s.projected[e.from];
+    second = s.projected[e.to];
+    return true;
+  }
+  first = {0.0, 0.0};
+  second = {0.0, 0.0};
+  return ClipSegment(view.camera, first, second, view.object.points[e.from],
+                     view.object.points[e.to], view.near);
+}
+
+bool DrawModelEdge(const ModelEdgeView& view, const Edge& e, const cv::Scalar& colour,
+                   cv::Mat& image, ImagePoint& first, ImagePoint& second) {
+  const ModelScratch& s = view.scratch;
+  cv::Point p1;
+  cv::Point p2;
+  if (s.inside[e.from] == kPixelReady && s.inside[e.to] == kPixelReady) {
+    // Both ends in view, their pixels rounded once: what EdgeToPixels gives for these ends.
+    first = s.projected[e.from];
+    second = s.projected[e.to];
+    p1 = s.pixels[e.from];
+    p2 = s.pixels[e.to];
+  } else if (!ClipModelEdge(view, e, first, second)) {
+    return false;
+  } else if (!EdgeToPixels(first, second, p1, p2)) {
+    return true;
+  }
+  // Every model edge is drawn here, the only place where its ends become a drawn line.
+  cv::line(image, p1, p2, colour, 1, cv::LINE_8, 0);
+  return true;
+}
+
+void DrawPointMark(cv::Mat& image, const ImagePoint& p, const cv::Scalar& colour) {
+  cv::Point centre;
+  if (!ToPixel(p, centre)) return;
+  const int channels = image.channels();
+  if (image.depth() != CV_8U || (channels != 1 && channels != 3)) return;
+  const int offsets[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const auto& offset : offsets) {
+    // Far outside the image the sums would overflow: compare before adding.
+    if (centre.x < -1 || centre.y < -1 || centre.x > image.cols || centre.y > image.rows) return;
+    const int col = centre.x + offset[0];
+    const int row = centre.y + offset[1];
+    if (col < 0 || row < 0 || col >= image.cols || row >= image.rows) continue;
+    uchar* pixel = image.ptr<uchar>(row) + static_cast<std::size_t>(col) * channels;
+    for (int k = 0; k < channels; ++k) pixel[k] = cv::saturate_cast<uchar>(colour[k]);
+  }
+}
+
+namespace {
+
+// Draws every edge of model (or every marked point of a point set) and calls drawn(from, to,
+// first, second) after each edge the clipper finds visible, drawn(i, i, p, p) after each point.
+template <typename Drawn>
+void DrawEach(const CameraModel& camera, double near, const WireModel& model,
+              const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch, Drawn drawn) {
+  const WireObject& object = model.object;
+  ProjectModelPoints(camera, near, object, scratch);
+  const std::vector<ImagePoint>& projected = scratch.projected;
+  const std::vector<unsigned char>& inside = scratch.inside;
+  if (model.pointSet) {
+    for (int i = 0; i < object.numPoints; ++i) {
+      if (inside[i] == 0) continue;
+      DrawPointMark(image, projected[i], colour);
+      drawn(i, i, projected[i], projected[i]);
+    }
+    return;
+  }
+  const ModelEdgeView view{camera, near, object, scratch};
+  ImagePoint first;
+  ImagePoint second;
+  for (const Edge& e : object.edges) {
+    if (DrawModelEdge(view, e, colour, image, first, second)) drawn(e.from, e.to, first, second);
+  }
+}
+
+}  // namespace
+
+void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
+               ModelScratch& scratch) {
+  const cv::Scalar colour(kSolidGrey, kSolidGrey, kSolidGrey, 0);
+  const bool labels =
+      (view.m_showPixelCoord != 0 || view.m_showWorldCoord != 0) && ModelLabelled(model);
+  const WireObject& object = model.object;
+  auto noLabels = [](int, int, const ImagePoint&, const ImagePoint&) {};
+  if (!labels) {
+    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, noLabels);
+    return;
+  }
+  auto withLabels = [&](int from, int to, const ImagePoint& first, const ImagePoint& second) {
+    if (from != to) {
+      DrawEdgeLabels(view, image, object, scratch.projected, from, to, first, second);
+      return;
+    }
+    if (view.m_showPixelCoord != 0) DrawPixelLabel(image, first.x, first.y);
+    if (view.m_showWorldCoord != 0) DrawWorldLabel(image, first.x, first.y, object.points[from]);
+  };
+  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, withLabels);
+}
+
+void DrawModelGeometry(const CameraModel& camera, double near, const WireModel& model,
+                       const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch) {
+  DrawEach(camera, near, model, colour, image, scratch,
+           [](int, int, const ImagePoint&, const ImagePoint&) {});
+}
