@@ -19,9 +19,11 @@ bool TakeGhost(const std::string&, CommandLine& command, std::string&) {
 
 void PrintCurves(ViewerState& state, std::FILE* out) {
   std::fputs("edge,vertex,u,v\n", out);
+  // The model shown instead of the object, or the selected object (as --edges numbers them).
   const int type = state.m_objectType;
-  if (type < 0 || type >= kObjectCount) return;
-  const WireObject& object = state.m_objects[type];
+  const WireModel* model = ShownModel(state);
+  if (model == nullptr && (type < 0 || type >= kObjectCount)) return;
+  const WireObject& object = model != nullptr ? model->object : state.m_objects[type];
   for (int e = 0; e < object.numEdges; ++e) {
     if (!CurvedObjectEdge(state.m_camera, object, object.edges[e], state.m_nearClip,
                           state.m_curve)) {

@@ -1,9 +1,9 @@
 #pragma once
 // The lens's curves on the command line: --curved (every edge drawn as the lens images it) and
 // --ghost (the ideal pinhole's picture dimly underneath), both shaping --render and --frames, and
-// --curves, which prints the polylines that the curved picture draws as CSV edge,vertex,u,v (edge
-// numbered as in --edges, vertices in drawing order, numbers as --edges prints them), whether or
-// not --curved is given.
+// --curves, which prints the polylines that the curved picture draws as CSV edge,vertex,u,v (the
+// edges of the selected object, or of the model shown instead, numbered as in --edges; vertices in
+// drawing order; numbers as --edges prints them), whether or not --curved is given.
 #include <cstdio>
 
 struct CommandLine;

@@ -36,7 +36,7 @@ void AddModelOptions(OptionTable& table) {
       "draw a model instead of an object: a Wavefront OBJ file (.obj;\n"
       "faces and polylines) or a point list (.xyz, .csv, .txt; x y z\n"
       "or x,y,z per line)",
-      "--render --overview --frames --points --edges"});
+      "--render --overview --frames --points --edges --curves"});
   table.options.push_back({"--model-fit", nullptr, OptionRole::kSetting, TakeModelFit,
       "scale and move the model into the unit cube, resting on z = 0",
       "--model"});

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/clipping.h"
+#include "geometry/curved_edge.h"
 #include "render/annotations.h"
 #include "render/draw_object.h"
 #include "render/pixel.h"
@@ -94,9 +95,12 @@ namespace {
 
 // Draws every edge of model (or every marked point of a point set) and calls drawn(from, to,
 // first, second) after each edge the clipper finds visible, drawn(i, i, p, p) after each point.
+// With curve given, each edge is drawn as CurvedObjectEdge's polyline (in the grey of colour's
+// first channel) and first, second are the polyline's ends.
 template <typename Drawn>
 void DrawEach(const CameraModel& camera, double near, const WireModel& model,
-              const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch, Drawn drawn) {
+              const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch,
+              std::vector<ImagePoint>* curve, Drawn drawn) {
   const WireObject& object = model.object;
   ProjectModelPoints(camera, near, object, scratch);
   const std::vector<ImagePoint>& projected = scratch.projected;
@@ -106,6 +110,16 @@ void DrawEach(const CameraModel& camera, double near, const WireModel& model,
       if (inside[i] == 0) continue;
       DrawPointMark(image, projected[i], colour);
       drawn(i, i, projected[i], projected[i]);
+    }
+    return;
+  }
+  if (curve != nullptr) {
+    const unsigned char grey = cv::saturate_cast<uchar>(colour[0]);
+    std::vector<ImagePoint>& polyline = *curve;
+    for (const Edge& e : object.edges) {
+      if (!CurvedObjectEdge(camera, object, e, near, polyline)) continue;
+      DrawPolyline(image, polyline, false, grey);
+      drawn(e.from, e.to, polyline.front(), polyline.back());
     }
     return;
   }
@@ -120,14 +134,23 @@ void DrawEach(const CameraModel& camera, double near, const WireModel& model,
 }  // namespace
 
 void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
-               ModelScratch& scratch) {
+               ModelScratch& scratch, std::vector<ImagePoint>& curve) {
+  auto noLabels = [](int, int, const ImagePoint&, const ImagePoint&) {};
+  if (view.m_pinholeGhost) {
+    // As DrawObject draws its ghost: the same camera and grey, no labels, no curves (the pinhole
+    // has no distortion).
+    const cv::Scalar ghost(kGhostGrey, kGhostGrey, kGhostGrey, 0);
+    DrawEach(GhostCamera(view), view.m_nearClip, model, ghost, image, scratch, nullptr, noLabels);
+  }
   const cv::Scalar colour(kSolidGrey, kSolidGrey, kSolidGrey, 0);
+  // Without distortion the curve of an edge is its chord, which the fast path draws.
+  std::vector<ImagePoint>* curved =
+      view.m_curvedEdges && HasDistortion(view.m_camera) ? &curve : nullptr;
   const bool labels =
       (view.m_showPixelCoord != 0 || view.m_showWorldCoord != 0) && ModelLabelled(model);
   const WireObject& object = model.object;
-  auto noLabels = [](int, int, const ImagePoint&, const ImagePoint&) {};
   if (!labels) {
-    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, noLabels);
+    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, curved, noLabels);
     return;
   }
   auto withLabels = [&](int from, int to, const ImagePoint& first, const ImagePoint& second) {
@@ -138,11 +161,17 @@ void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
     if (view.m_showPixelCoord != 0) DrawPixelLabel(image, first.x, first.y);
     if (view.m_showWorldCoord != 0) DrawWorldLabel(image, first.x, first.y, object.points[from]);
   };
-  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, withLabels);
+  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, curved, withLabels);
+}
+
+void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
+               ModelScratch& scratch) {
+  std::vector<ImagePoint> curve;
+  DrawModel(view, model, image, scratch, curve);
 }
 
 void DrawModelGeometry(const CameraModel& camera, double near, const WireModel& model,
                        const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch) {
-  DrawEach(camera, near, model, colour, image, scratch,
+  DrawEach(camera, near, model, colour, image, scratch, nullptr,
            [](int, int, const ImagePoint&, const ImagePoint&) {});
 }

@@ -14,6 +14,15 @@
 //
 // A point set is drawn as marks: a plus of five pixels centred on the rounded projection of each
 // marked point (the points ClipSegment shows as the segment P-P).
+//
+// The switches of the dialog's context menu hold for a model as for a test object
+// (render/draw_object.h). With m_curvedEdges, under a lens with distortion, every edge is drawn as
+// the polyline of CurvedEdge (a model's edges are all EDGE_SEGMENT) by DrawPolyline, and its labels
+// sit at the polyline's ends, which are ClipSegment's ends and so the fast path's, bit for bit;
+// without distortion that polyline is the chord, and the fast path draws it. With m_pinholeGhost
+// the model is first drawn as GhostCamera sees it, in kGhostGrey, without labels, edges by the
+// same fast path; then the picture on top. A point set has no curves: its marks stay marks, and
+// the ghost draws them at the pinhole's projections.
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -59,10 +68,14 @@ bool DrawModelEdge(const ModelEdgeView& view, const Edge& e, const cv::Scalar& c
 // image are left out. image is 8-bit with one or three channels.
 void DrawPointMark(cv::Mat& image, const ImagePoint& p, const cv::Scalar& colour);
 
-// The picture of model with the camera, near depth and label switches of view, in kSolidGrey:
-// every edge (or point mark), each edge followed by its end-point labels as DrawEdgeLabels draws
-// them for a test object, each point of a point set followed by its labels; no labels for a model
-// of more than kMaxLabelledPoints points.
+// The picture of model with the camera, near depth, label and drawing switches of view, in
+// kSolidGrey (over the ghost in kGhostGrey with m_pinholeGhost): every edge (or point mark), each
+// edge followed by its end-point labels as DrawEdgeLabels draws them for a test object, each point
+// of a point set followed by its labels; no labels for a model of more than kMaxLabelledPoints
+// points. curve is the scratch polyline of the curved edges (the redraw passes m_curve).
+void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
+               ModelScratch& scratch, std::vector<ImagePoint>& curve);
+// The same with a polyline of its own.
 void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
                ModelScratch& scratch);
 

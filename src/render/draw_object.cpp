@@ -34,6 +34,10 @@ CameraModel PinholeOf(const CameraModel& camera, int width, int height) {
   return pinhole;
 }
 
+CameraModel GhostCamera(const ViewerState& view) {
+  return PinholeOf(view.m_camera, view.m_imageWidth, view.m_imageHeight);
+}
+
 namespace {
 
 // Dashes start at p1 with one untouched pixel, then four grey ones, and so on; k counts the pixels
@@ -130,8 +134,8 @@ void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
   if (object.numFaces > 0) MarkHiddenPoints(camera, object);
   if (view.m_pinholeGhost) {
     // The hidden flags depend on the camera centre alone, which the pinhole shares.
-    const CameraModel pinhole = PinholeOf(camera, view.m_imageWidth, view.m_imageHeight);
-    DrawEdges(view, pinhole, object, image, nullptr, false, curve, kGhostGrey, kGhostGrey);
+    DrawEdges(view, GhostCamera(view), object, image, nullptr, false, curve, kGhostGrey,
+              kGhostGrey);
   }
   const int drawnEdges = DrawEdges(view, camera, object, image, &projected, view.m_curvedEdges,
                                    curve, kDashedGrey, kSolidGrey);

@@ -45,6 +45,11 @@ bool CurvedObjectEdge(const CameraModel& camera, const WireObject& object, const
 // bounds of a width x height picture.
 CameraModel PinholeOf(const CameraModel& camera, int width, int height);
 
+// The camera of the pinhole ghost under view's picture: PinholeOf view's camera with the picture's
+// width and height. The ghost is drawn with it first, in kGhostGrey, without labels; the picture
+// goes on top. A model's ghost (render/draw_model.h) is drawn with the same camera and grey.
+CameraModel GhostCamera(const ViewerState& view);
+
 // The polyline as DrawObject draws it: solid in grey, or dashed (one untouched pixel, then four in
 // grey, the pattern going on from one piece to the next). Each piece goes through EdgeToPixels; a
 // piece it refuses is left out. Two vertices draw exactly what the chord between them draws.

@@ -51,7 +51,7 @@ bool Refresh(ViewerState& state, const ImageSink& show, std::string* error) {
   state.m_image.setTo(0);
   const int type = state.m_objectType;
   if (const WireModel* model = ShownModel(state)) {
-    DrawModel(state, *model, state.m_image, state.m_modelScratch);
+    DrawModel(state, *model, state.m_image, state.m_modelScratch, state.m_curve);
   } else if (type >= 0 && type < kObjectCount) {
     DrawObject(state, state.m_objects[type], state.m_image, state.m_projected, state.m_curve);
   }

@@ -1,9 +1,11 @@
 // --curved, --ghost and --curves: the switches reach the picture of --render and the frames of
 // --frames exactly as the library draws them, are refused without an output they shape, and
 // --curves prints every vertex of CurvedEdge's polylines, in drawing order and edge by edge as
-// --edges numbers them, with the digits --edges prints (compared as text).
+// --edges numbers them, with the digits --edges prints (compared as text). A model holding the
+// rectangle gives exactly --object 1's --curves and its curved and ghost pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
@@ -157,6 +159,38 @@ TEST(CurveOptions, CurvesPrintsEveryVertexOfTheCurvedPicture) {
       const std::string last = "," + f[8] + "," + f[9] + "\n";
       EXPECT_NE(run.out.find(last), std::string::npos) << line;
     }
+  }
+}
+
+TEST(CurveOptions, TheRectangleAsAModelGivesObjectOnesCurves) {
+  qvtest::TempWorkDir dir;
+  dir.Write("rect.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+  // The box under a stronger barrel, from a place that cuts the rectangle at the borders.
+  dir.Write("barrel.cfg",
+            "2\n0.8\n0.3\n0.6\n15\n-45\n300\n300\n320\n240\n-0.3\n0.05\n0\n0\n640\n480\n");
+  const std::vector<std::string> common = {"--settings", "barrel.cfg", "--keys", "Up"};
+  auto with = [&common](std::vector<std::string> more) {
+    std::vector<std::string> args = common;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const CliRun object = RunArgs(with({"--object", "1", "--curves"}));
+  const CliRun model = RunArgs(with({"--model", "rect.obj", "--curves"}));
+  ASSERT_EQ(object.status, 0) << object.err;
+  ASSERT_EQ(model.status, 0) << model.err;
+  EXPECT_EQ(model.err, "");
+  EXPECT_EQ(model.out, object.out);
+  // The fixture: more vertices than the four edges' ends (the barrel bends them).
+  const auto lines = std::count(object.out.begin(), object.out.end(), '\n');
+  EXPECT_GT(lines, 1 + 8);
+
+  for (const char* switches : {"--curved", "--ghost"}) {
+    SCOPED_TRACE(switches);
+    ASSERT_EQ(RunArgs(with({"--object", "1", switches, "--render", "object.png"})).status, 0);
+    const CliRun run = RunArgs(with({"--model", "rect.obj", switches, "--render", "model.png"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(qvtest::SameImage(cv::imread("model.png", cv::IMREAD_UNCHANGED),
+                                  cv::imread("object.png", cv::IMREAD_UNCHANGED)));
   }
 }
 

@@ -98,8 +98,8 @@ TEST(ModelOptions, UsageErrors) {
       {{"--model-fit", "--points"},
        "quorvista: --model-fit shapes only --model, which is not given\n"},
       {{"--model", "m.obj", "--matrices"},
-       "quorvista: --model shapes only --render, --overview, --frames, --points or --edges, which "
-       "is not given\n"},
+       "quorvista: --model shapes only --render, --overview, --frames, --points, --edges or "
+       "--curves, which is not given\n"},
       {{"--model", "m.obj", "--object", "2", "--points"},
        "quorvista: --object and --model both choose what is drawn: give one of them\n"},
       {{"--model", "m.obj", "--model", "n.obj", "--points"},

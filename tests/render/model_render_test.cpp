@@ -5,6 +5,12 @@
 // through distortion; every edge's ends equal ClipSegment's, and those of an edge wholly in view
 // equal ProjectPoints of its vertices; the picture equals one drawn edge by edge through
 // ClipSegment. Also: point marks, the label limit, and the model in the overview.
+//
+// The curved edges and the pinhole ghost: under a barrel lens the rectangle as a model draws
+// exactly object 1's curved picture and ghost picture (==), labels included; every curved edge of
+// a hostile model starts and ends on the fast path's ends, bit for bit, and the picture equals the
+// polylines drawn one by one; without distortion the switch changes nothing; a point set keeps its
+// marks and its ghost is the marks at the pinhole's projections in the ghost grey.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +19,7 @@
 #include <string>
 
 #include "geometry/clipping.h"
+#include "geometry/curved_edge.h"
 #include "geometry/projection.h"
 #include "model/model_file.h"
 #include "render/draw_model.h"
@@ -256,6 +263,123 @@ TEST(ModelOverview, TheModelTakesTheObjectsPlaceAndIsNamed) {
   std::string line;
   FormatModelLine(state.m_model, line);
   EXPECT_EQ(line, "model: rect.obj, 4 points, 4 edges");
+}
+
+// clang-format off
+const Pose kBarrelPoses[] = {
+  {"Barrel",         0.5, -1.0, 1.5,   0.0, -40.0, -0.3,  0.1,   0.0,   0.0},
+  {"BarrelNearCut",  0.5,  0.5, 0.3,  10.0, -20.0, -0.2,  0.0,   0.0,   0.0},
+  {"BarrelBorders",  0.9, -0.4, 0.8, -25.0, -50.0, -0.25, 0.05, 0.01, -0.01},
+};
+// clang-format on
+
+class BarrelRectangle : public ::testing::TestWithParam<Pose> {};
+
+TEST_P(BarrelRectangle, CurvedAndGhostPicturesAreObjectOnes) {
+  const WireModel rectangle = LoadText("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+  struct Switches {
+    const char* name;
+    bool curved, ghost;
+  };
+  const Switches cases[] = {{"Curved", true, false}, {"Ghost", false, true}, {"Both", true, true}};
+  for (const Switches& c : cases) {
+    for (int labels = 0; labels < 3; ++labels) {
+      SCOPED_TRACE(std::string(c.name) + " labels " + std::to_string(labels));
+      ViewerState state = StartState(GetParam());
+      state.m_showPixelCoord = labels == 1;
+      state.m_showWorldCoord = labels == 2;
+      state.m_objectType = OBJECT_RECTANGLE;
+      const cv::Mat plain = Picture(state);
+      state.m_curvedEdges = c.curved;
+      state.m_pinholeGhost = c.ghost;
+      const cv::Mat object = Picture(state);
+      // The fixture: the switches change object 1's picture (the barrel bends its edges).
+      EXPECT_FALSE(qvtest::SameImage(object, plain));
+      EXPECT_EQ(cv::countNonZero(object == kGhostGrey) > 0, c.ghost);
+      state.m_objectType = OBJECT_BOX;
+      state.m_model = rectangle;
+      state.m_showModel = true;
+      EXPECT_TRUE(qvtest::SameImage(Picture(state), object));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelRender, BarrelRectangle, ::testing::ValuesIn(kBarrelPoses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ModelCurves, PolylinesEndOnTheFastPathsEndsAndMakeThePicture) {
+  int bent = 0;
+  for (const Pose& pose : kBarrelPoses) {
+    SCOPED_TRACE(pose.name);
+    ViewerState state = StartState(pose);
+    state.m_model = HostileModel(state.m_camera, state.m_nearClip, 13);
+    state.m_showModel = true;
+    state.m_curvedEdges = true;
+    const cv::Mat ours = Picture(state);
+    const CameraModel& camera = state.m_camera;
+    const WireObject& object = state.m_model.object;
+    ModelScratch scratch;
+    ProjectModelPoints(camera, state.m_nearClip, object, scratch);
+    const ModelEdgeView view{camera, state.m_nearClip, object, scratch};
+    cv::Mat expected(state.m_imageHeight, state.m_imageWidth, CV_8UC1, cv::Scalar(0));
+    std::vector<ImagePoint> polyline;
+    for (const Edge& e : object.edges) {
+      ImagePoint first, second;
+      const bool fast = ClipModelEdge(view, e, first, second);
+      const bool curved = CurvedEdge(camera, object.points[e.from], object.points[e.to],
+                                     EDGE_SEGMENT, state.m_nearClip, polyline);
+      ASSERT_EQ(curved, fast);
+      if (!curved) continue;
+      EXPECT_EQ(std::memcmp(&polyline.front(), &first, sizeof(ImagePoint)), 0);
+      EXPECT_EQ(std::memcmp(&polyline.back(), &second, sizeof(ImagePoint)), 0);
+      bent += polyline.size() > 2 ? 1 : 0;
+      DrawPolyline(expected, polyline, false, kSolidGrey);
+    }
+    EXPECT_TRUE(qvtest::SameImage(ours, expected));
+  }
+  EXPECT_GT(bent, 100);
+}
+
+TEST(ModelCurves, WithoutDistortionTheSwitchChangesNothing) {
+  ViewerState state = StartState(kPoses[0]);
+  state.m_model = HostileModel(state.m_camera, state.m_nearClip, 17);
+  state.m_showModel = true;
+  const cv::Mat plain = Picture(state);
+  state.m_curvedEdges = true;
+  EXPECT_TRUE(qvtest::SameImage(Picture(state), plain));
+}
+
+TEST(ModelCurves, APointSetKeepsItsMarksAndItsGhostIsThePinholesMarks) {
+  ViewerState state = StartState(kBarrelPoses[0]);
+  state.m_model = LoadText("0 0 0\n1 0 0\n0.5 0.5 0\n1 1 0\n0 0 -50\n", "p.xyz");
+  state.m_showModel = true;
+  ASSERT_TRUE(state.m_model.pointSet);
+  const cv::Mat plain = Picture(state);
+  state.m_curvedEdges = true;
+  EXPECT_TRUE(qvtest::SameImage(Picture(state), plain));
+
+  state.m_pinholeGhost = true;
+  const cv::Mat ours = Picture(state);
+  const CameraModel pinhole = PinholeOf(state.m_camera, state.m_imageWidth, state.m_imageHeight);
+  cv::Mat expected(state.m_imageHeight, state.m_imageWidth, CV_8UC1, cv::Scalar(0));
+  int marked = 0;
+  const CameraModel* cameras[] = {&pinhole, &state.m_camera};
+  for (const CameraModel* camera : cameras) {
+    const unsigned char grey = camera == &pinhole ? kGhostGrey : kSolidGrey;
+    for (const Point3D& p : state.m_model.object.points) {
+      ImagePoint a, b;
+      cv::Point c;
+      if (!ClipSegment(*camera, a, b, p, p, state.m_nearClip)) continue;
+      ASSERT_TRUE(ToPixel(a, c));
+      ++marked;
+      cv::line(expected, {c.x - 1, c.y}, {c.x + 1, c.y}, cv::Scalar(grey), 1, cv::LINE_8, 0);
+      cv::line(expected, {c.x, c.y - 1}, {c.x, c.y + 1}, cv::Scalar(grey), 1, cv::LINE_8, 0);
+    }
+  }
+  EXPECT_EQ(marked, 8);  // four points in view of each camera (the fifth lies far below)
+  EXPECT_TRUE(qvtest::SameImage(ours, expected));
+  // The barrel moves the marks away from the pinhole's: some ghost grey shows.
+  EXPECT_GT(cv::countNonZero(ours == kGhostGrey), 0);
 }
 
 }  // namespace
