@@ -57,8 +57,8 @@ struct ModelEdgeView {
 // bit for bit, taking the projected ends when both are marked.
 bool ClipModelEdge(const ModelEdgeView& view, const Edge& e, ImagePoint& first, ImagePoint& second);
 
-// The one place where a model edge becomes pixels: ClipModelEdge, then EdgeToPixels, then one
-// cv::line in colour (another way of drawing the clipped edge, a curve say, goes in here). True
+// The one place where a model edge becomes a straight line: ClipModelEdge, then EdgeToPixels, then
+// one cv::line in colour (a curved edge is drawn by DrawPolyline instead, see above). True
 // when the clipper found a visible part (first and second hold it), even when no pixel of it could
 // be drawn, as for the test objects' edges.
 bool DrawModelEdge(const ModelEdgeView& view, const Edge& e, const cv::Scalar& colour,
