@@ -309,7 +309,7 @@ void DrawOverviewObject(const WireObject& object, const CameraModel& observerCam
 }
 
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image,
-                  OverviewScratch& scratch) {
+                  OverviewScratch& scratch, const std::vector<OverviewOutline>* outlines) {
   if (image.empty() || image.type() != CV_8UC3) return;
   const CameraModel camera = ObserverCamera(observer, image.cols, image.rows);
   image.setTo(ToScalar(kBackgroundColour));
@@ -317,6 +317,14 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   const int type = view.m_objectType;
   const bool hasObject = type >= 0 && type < kObjectCount;
   if (hasObject) DrawOverviewObject(view.m_objects[type], camera, image);
+  if (outlines != nullptr) {
+    for (const OverviewOutline& outline : *outlines) {
+      for (int i = 0; i < 4; ++i) {
+        DrawSegment(image, camera, outline.corners[i], outline.corners[(i + 1) % 4],
+                    outline.colour);
+      }
+    }
+  }
   DrawCamera(view, camera, image);
   if (hasObject) DrawRays(view, view.m_objects[type], camera, image);
   FormatObserverLine(observer, scratch.observerLine);

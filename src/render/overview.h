@@ -20,7 +20,9 @@
 //      direction blue; kCameraAxisLength long) and its centre as a filled dot;
 //   4. for each point of the object in front of the camera, a ray from the camera centre to it:
 //      bright when the main picture shows the point, faint when its clipper refuses it;
-//   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt.
+//   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt;
+//   and, when the caller passes them, closed outlines in the world (the boards of a calibration
+//   study) between layers 2 and 3, each in its own colour.
 //
 // The observer: azimuth and elevation in degrees, distance in world units. It looks at
 // kObserverTarget from target - distance * d, where d = (-sin a cos e, cos a cos e, -sin e) is the
@@ -28,6 +30,7 @@
 // main camera at pan 0; a positive elevation looks down from above.
 #include <opencv2/core.hpp>
 #include <string>
+#include <vector>
 
 #include "geometry/camera_model.h"
 #include "geometry/types.h"
@@ -97,6 +100,12 @@ constexpr OverviewColour kOverviewTextColour{225, 225, 225};
 
 cv::Scalar ToScalar(const OverviewColour& colour);
 
+// A closed quadrilateral in world coordinates, corners in order around it.
+struct OverviewOutline {
+  Point3D corners[4];
+  OverviewColour colour;
+};
+
 // Text: FONT_HERSHEY_SIMPLEX at this scale, thickness 1, line type 8; the two lines' baselines
 // start at kObserverLineOrigin and kCameraLineOrigin; an axis letter's baseline starts
 // kAxisLetterOffset from the axis end.
@@ -164,7 +173,7 @@ struct OverviewScratch {
 
 // Clears image to the background and draws the overview of view as seen by observer. image is
 // allocated by the caller as CV_8UC3 of the overview's size; an empty image or one of another type
-// is left as it is.
+// is left as it is. outlines, when given, are drawn as well.
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image,
-                  OverviewScratch& scratch);
+                  OverviewScratch& scratch, const std::vector<OverviewOutline>* outlines = nullptr);
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image);
