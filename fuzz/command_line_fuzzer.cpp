@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "fuzz_support.h"
-#include "viewer/command_line.h"
 
 namespace {
 
@@ -52,9 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_CHECK(!error.empty(), "ParseCommandLine refused a command line without a message");
     return 0;
   }
-  QV_CHECK(command.help || command.version || !command.renderPath.empty() ||
-               !command.overviewPath.empty() || !command.framesFolder.empty() ||
-               !command.saveCameraPath.empty() || command.print != CommandLine::Print::kNothing,
+  QV_CHECK(command.help || command.version || !command.outputs.empty(),
            "ParseCommandLine accepted a line without action");
 
   const qv_fuzz::ScratchDir& scratch = qv_fuzz::Scratch();

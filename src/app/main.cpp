@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/quorvista_app.h"
-#include "viewer/command_line.h"
+#include "cli/command_line.h"
 
 int main(int argc, char** argv) {
   // A write beyond the file size limit fails (and is reported, the old file kept) instead of

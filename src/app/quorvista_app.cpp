@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kCommandLineHint = "use --render, --points or --edges for the command line";
+constexpr const char* kCommandLineHint = "the command line needs none: see 'quorvista --help'";
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 

@@ -62,7 +62,7 @@ poll() {
 
 # --- Without a display the program says so in one line and ends with status 1, whatever the
 # --- reason: no display named, a display that cannot be reached, a platform that cannot start.
-hint="use --render, --points or --edges for the command line"
+hint="the command line needs none: see 'quorvista --help'"
 no_display_case() {
   local expected=$1
   shift

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "settings/settings_file.h"
 #include "state/viewer_state.h"
 #include "support/file_support.h"
 #include "support/state_support.h"
 #include "support/test_support.h"
-#include "viewer/command_line.h"
 
 namespace {
 

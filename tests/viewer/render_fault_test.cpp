@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "support/file_support.h"
 #include "support/image_support.h"
 #include "support/test_support.h"
-#include "viewer/command_line.h"
 #include "viewer/viewer.h"
 
 namespace {

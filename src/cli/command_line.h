@@ -5,23 +5,30 @@
 //
 //   quorvista [OPTIONS] OUTPUT...
 //   quorvista --help | --version
-// OUTPUTs (at least one): --render OUT.png, --overview OUT.png, --frames DIR,
-// --save-camera FILE.yml, and at most one of --points, --edges, --matrices.
+//
+// Each thing the command line serves has a file of its own that adds its options to the table
+// (options.h says the rules every option follows) and runs its outputs:
+//   start_options        --settings, --object, the label switches, --keys
+//   calibration_options  --camera, --save-camera
+//   picture_options      --render, --overview, --frames, --observer, --overview-size
+//   print_options        --points, --edges, --matrices
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --object N, the
-// label switches (--pixel-labels / --world-labels, the later one wins), then --keys LIST, with
-// the frames of --frames written after the start and after each key; then --render, --overview,
-// --save-camera and the printing action, in that order.
-// --observer AZ,EL,DIST and --overview-size WxH say how the overview is drawn.
+// label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
+// checked once for every output; then --keys LIST is walked, with the frames of --frames written
+// after the start and after each key; then --render, --overview, --save-camera and the printing
+// action, in that order.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "render/overview.h"
 #include "viewer/navigation.h"
 
+// What one command line asks for. The parts of the command line (options.h) each keep their
+// values here; a part with many values keeps them in a record of its own.
 struct CommandLine {
-  enum class Print { kNothing, kPoints, kEdges, kMatrices };
   enum class Labels { kUnchanged, kPixel, kWorld };
   struct Key {
     NavKey key;
@@ -30,13 +37,14 @@ struct CommandLine {
 
   bool help = false;
   bool version = false;
-  Print print = Print::kNothing;
-  std::string renderPath;      // empty: no picture
-  std::string overviewPath;    // empty: no overview
-  std::string framesFolder;    // empty: no frames
-  std::string saveCameraPath;  // empty: no calibration file written
-  std::string settingsPath;    // empty: "settings.cfg" when it exists
-  std::string cameraPath;      // empty: the intrinsics of the settings
+  std::vector<std::string> outputs;  // the outputs and the printing action given, in line order
+  std::string print;                 // the printing action given ("--points", ...), empty for none
+  std::string renderPath;            // empty: no picture
+  std::string overviewPath;          // empty: no overview
+  std::string framesFolder;          // empty: no frames
+  std::string saveCameraPath;        // empty: no calibration file written
+  std::string settingsPath;          // empty: "settings.cfg" when it exists
+  std::string cameraPath;            // empty: the intrinsics of the settings
   bool objectGiven = false;
   int object = 0;
   Labels labels = Labels::kUnchanged;
@@ -55,6 +63,9 @@ constexpr int kExitUsage = 2;
 // the first argument starts with "--".
 bool WantsCommandLine(const std::vector<std::string>& args);
 
+// The whole table of options, in the order --help lists them.
+OptionTable CommandLineOptions();
+
 // Parses args (without the program name). False with a one-line message on a usage error.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
 
@@ -64,8 +75,8 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err);
 // Parses and runs; the whole command line in one call.
 int CommandLineMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
-// The text printed by --help.
-const char* CommandLineUsage();
+// The text printed by --help, made from the table of options.
+std::string CommandLineUsage();
 
 // The version line printed by --version and shown in the About box.
 constexpr const char* kVersionText = "Quorvista, Version 1.0";

@@ -12,11 +12,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <sstream>
 
+#include "cli/command_line.h"
 #include "render/overview.h"
 #include "support/file_support.h"
 #include "support/image_support.h"
 #include "support/test_support.h"
-#include "viewer/command_line.h"
 #include "viewer/navigation.h"
 #include "viewer/viewer.h"
 
@@ -85,6 +85,19 @@ TEST(CommandLine, StatusAndMessageForEachInvocation) {
       {{"--observer", "10,20,3"}, 2, "no action given"},
       {{"--settings", "missing.cfg", "--points"}, 1, "cannot read the settings file 'missing.cfg'"},
       {{"--render", "no/such/folder/out.png"}, 1, "cannot write the image"},
+      // Outputs that would write one file, and options that would do nothing or be overruled.
+      {{"--render", "same.png", "--overview", "same.png"}, 2, "would both write 'same.png'"},
+      {{"--render", "a.png", "--overview", "./a.png"}, 2, "would both write"},
+      {{"--render", "f/image_0002.png", "--frames", "f", "--keys", "Up,Up"}, 2, "would both"},
+      {{"--render", "f/image_0003.png", "--frames", "f", "--keys", "Up,Up"}, 1, "'f' for --frames"},
+      {{"--save-camera", "c.yml", "--save-camera", "c.yml"}, 2, "comes twice"},
+      {{"--observer", "10,20,3", "--render", "o.png"}, 2, "--observer shapes only --overview"},
+      {{"--overview-size", "64x48", "--points"}, 2, "--overview-size shapes only --overview"},
+      {{"--settings", "a.cfg", "--settings", "b.cfg", "--points"}, 2, "--settings may be given"},
+      {{"--camera", "a.yml", "--camera", "b.yml", "--points"}, 2, "--camera may be given only"},
+      {{"--object", "1", "--object", "2", "--points"}, 2, "--object may be given only once"},
+      {{"--keys", "Up", "--keys", "Up", "--points"}, 2, "--keys may be given only once"},
+      {{"--help", "--object", "1"}, 2, "--help stands alone"},
       {{"--help"}, 0, ""},
       {{"--version"}, 0, ""},
       {{"--object", "-4", "--keys", "Shift+PageUp", "--pixel-labels", "--points"}, 0, ""},
@@ -186,14 +199,28 @@ TEST(CommandLine, OptionsApplyInTheirFixedOrderAndTheLaterLabelSwitchWins) {
   EXPECT_TRUE(qvtest::SameImage(written, state.m_image));
 }
 
-TEST(CommandLine, RefusedImageSizeFromTheSettingsFileIsAUsageError) {
-  TempWorkDir dir;
-  WriteFile("settings.cfg", "1 0.5 -1 1.5 0 -40 300 300 320 240 0 0 0 0 0 480");
-  const CliRun run = RunArgs({"--render", "out.png"});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("0 x 480"), std::string::npos) << run.err;
-  EXPECT_EQ(std::system("test -e out.png"), 256) << "no file may be written";
-  EXPECT_EQ(RunArgs({"--points"}).status, 0) << "the points need no image";
+// A size the viewer refuses makes every output meaningless (the bounds of a zero-wide image are
+// one point): each output is refused alike, before anything is written or printed.
+TEST(CommandLine, RefusedImageSizeFromTheSettingsFileIsOneUsageErrorForEveryOutput) {
+  const std::vector<std::vector<std::string>> outputs = {
+      {"--render", "out.png"},
+      {"--overview", "out.png"},
+      {"--frames", "."},
+      {"--save-camera", "out.yml"},
+      {"--points"},
+      {"--edges"},
+      {"--matrices"},
+  };
+  for (const std::vector<std::string>& args : outputs) {
+    TempWorkDir dir;
+    WriteFile("settings.cfg", "1 0.5 -1 1.5 0 -40 300 300 320 240 0 0 0 0 0 480");
+    const CliRun run = RunArgs(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_NE(run.err.find("0 x 480"), std::string::npos) << args[0] << ": " << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(run.out, "") << args[0];
+    EXPECT_EQ(std::system("ls | grep -qv settings.cfg"), 256) << args[0] << ": a file was written";
+  }
 }
 
 // The overview the command line must write for a state: drawn directly.

@@ -1,0 +1,18 @@
+#pragma once
+// Calibration files on the command line: --camera FILE takes the intrinsics, the distortion and
+// the image size from a calibration file (as "Load Camera..."), --save-camera FILE.yml writes the
+// camera in use as an OpenCV calibration file.
+#include <cstdio>
+
+#include "cli/command_line.h"
+#include "state/viewer_state.h"
+
+void AddCalibrationOptions(OptionTable& table);
+
+// Loads the calibration file of --camera, if given, into state. Returns the exit code; a
+// message on err when the file is refused, and its note (what the lens model leaves out) when
+// it is loaded with one.
+int LoadCameraFile(const CommandLine& command, ViewerState& state, std::FILE* err);
+
+// Writes the file of --save-camera, if given. Returns the exit code.
+int RunCalibrationOutputs(const ViewerState& state, const CommandLine& command, std::FILE* err);

@@ -1,0 +1,73 @@
+#include "cli/print_options.h"
+
+#include "calibration/camera_matrices.h"
+#include "geometry/projection.h"
+#include "render/draw_object.h"
+#include "scene/hidden_points.h"
+#include "settings/number_text.h"
+
+namespace {
+
+void PrintPoints(ViewerState& state, std::FILE* out) {
+  std::fputs("index,x,y,z,depth,u,v,hidden\n", out);
+  const int type = state.m_objectType;
+  if (type < 0 || type >= kObjectCount) return;
+  WireObject& object = state.m_objects[type];
+  ProjectPoints(state.m_camera, object, state.m_projected);
+  if (object.numFaces > 0) MarkHiddenPoints(state.m_camera, object);
+  for (int i = 0; i < object.numPoints; ++i) {
+    const Point3D& p = object.points[i];
+    const double depth = CameraFromWorld(state.m_camera, p).Z;
+    const ImagePoint& q = state.m_projected[i];
+    std::fprintf(out, "%d,%s,%s,%s,%s,%s,%s,%d\n", i, FormatDouble17(p.x).c_str(),
+                 FormatDouble17(p.y).c_str(), FormatDouble17(p.z).c_str(),
+                 FormatDouble17(depth).c_str(), FormatDouble17(q.x).c_str(),
+                 FormatDouble17(q.y).c_str(), object.hidden[i] ? 1 : 0);
+  }
+}
+
+void PrintEdges(ViewerState& state, std::FILE* out) {
+  std::fputs("index,from,to,kind,style,visible,u1,v1,u2,v2\n", out);
+  const int type = state.m_objectType;
+  if (type < 0 || type >= kObjectCount) return;
+  WireObject& object = state.m_objects[type];
+  const bool hasFaces = object.numFaces > 0;
+  if (hasFaces) MarkHiddenPoints(state.m_camera, object);
+  for (int e = 0; e < object.numEdges; ++e) {
+    const Edge& edge = object.edges[e];
+    const bool dashed = hasFaces && (object.hidden[edge.from] || object.hidden[edge.to]);
+    ImagePoint first, second;
+    const bool visible = ClipEdge(state.m_camera, object, edge, state.m_nearClip, first, second);
+    std::fprintf(out, "%d,%d,%d,%d,%s,%d,%s,%s,%s,%s\n", e, edge.from, edge.to,
+                 static_cast<int>(edge.kind), dashed ? "dashed" : "solid", visible ? 1 : 0,
+                 FormatDouble17(first.x).c_str(), FormatDouble17(first.y).c_str(),
+                 FormatDouble17(second.x).c_str(), FormatDouble17(second.y).c_str());
+  }
+}
+
+}  // namespace
+
+void AddPrintOptions(OptionTable& table) {
+  // clang-format off
+  table.options.push_back({"--points", nullptr, OptionRole::kPrint, nullptr,
+      "print the projected points as CSV"});
+  table.options.push_back({"--edges", nullptr, OptionRole::kPrint, nullptr,
+      "print the clipped edges as CSV"});
+  table.options.push_back({"--matrices", nullptr, OptionRole::kPrint, nullptr,
+      "print the camera's matrices (K, dist, R, C, t, P, image size,\n"
+      "bounds, fold radius) as one JSON object"});
+  // clang-format on
+}
+
+int RunPrintOutputs(ViewerState& state, const CommandLine& command, std::FILE* out) {
+  if (command.print == "--points") {
+    PrintPoints(state, out);
+  } else if (command.print == "--edges") {
+    PrintEdges(state, out);
+  } else if (command.print == "--matrices") {
+    const CameraMatrices matrices =
+        ComputeCameraMatrices(state.m_camera, state.m_imageWidth, state.m_imageHeight);
+    std::fprintf(out, "%s\n", FormatMatricesJson(matrices).c_str());
+  }
+  return kExitOk;
+}
