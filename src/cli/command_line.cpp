@@ -108,6 +108,7 @@ OptionTable CommandLineOptions() {
   AddPrintOptions(table);
   AddStartOptions(table);
   AddCalibrationOptions(table);
+  AddStudyOptions(table);
   return table;
 }
 
@@ -255,6 +256,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = RunPictureOutputs(state, command, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
+  if (status == kExitOk) status = RunStudyOutputs(state, command, err);
   if (status != kExitOk) return status;
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "quorvista: cannot write the output\n");

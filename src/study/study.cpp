@@ -318,6 +318,15 @@ bool CalibrateStudy(const StudyConfig& config, const CameraIntrinsics& camera,
     message = "OpenCV refused the calibration: " + what;
     return false;
   }
+  const double got[9] = {K.at<double>(0, 0), K.at<double>(1, 1), K.at<double>(0, 2),
+                         K.at<double>(1, 2), dist.at<double>(0), dist.at<double>(1),
+                         dist.at<double>(2), dist.at<double>(3), rms};
+  for (double v : got) {
+    if (!std::isfinite(v)) {
+      message = "OpenCV's calibration gave no finite estimate";
+      return false;
+    }
+  }
   int points = 0;
   for (const auto& view : imagePoints) points += static_cast<int>(view.size());
   const double correction = StdCorrection(points, static_cast<int>(imagePoints.size()));
@@ -510,7 +519,7 @@ StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
       message = trials == 1 ? refusals[t]
                             : refusals[t] + " (trial " + std::to_string(t + 1) + " of " +
                                   std::to_string(trials) + ")";
-      return StudyOutcome::kRefused;
+      return StudyOutcome::kCalibrationFailed;
     }
   }
 

@@ -135,8 +135,10 @@ struct StudyCalibration {
 // N <= P (OpenCV's own figure is then not a number either).
 double StdCorrection(int points, int views);
 
-// cv::calibrateCamera on the given points (flags and start as above). False when OpenCV refuses
-// (message: "OpenCV refused the calibration: WHAT" in one line).
+// cv::calibrateCamera on the given points (flags and start as above). False, out untouched, when
+// OpenCV refuses (message: "OpenCV refused the calibration: WHAT" in one line) or its estimate or
+// RMS is not finite ("OpenCV's calibration gave no finite estimate", as with noise so large that
+// the points overflow a float).
 bool CalibrateStudy(const StudyConfig& config, const CameraIntrinsics& camera,
                     const std::vector<std::vector<cv::Point2f>>& imagePoints, StudyCalibration& out,
                     std::string& message);
@@ -189,10 +191,11 @@ struct StudyControl {
   int threads = 0;  // 0: std::thread::hardware_concurrency()
 };
 
-enum class StudyOutcome { kDone, kRefused, kCancelled };
+enum class StudyOutcome { kDone, kRefused, kCalibrationFailed, kCancelled };
 
-// The whole study. kRefused: message says why in one line (a config CheckStudyConfig refuses, a
-// view that cannot be placed, a calibration OpenCV refuses, naming the trial); kCancelled: result
-// is incomplete.
+// The whole study; result is replaced only when it is done. kRefused: message says why in one
+// line (a config CheckStudyConfig refuses, a camera or views that cannot be placed);
+// kCalibrationFailed: OpenCV refused a trial's calibration (message names the trial when there
+// are several); kCancelled: control.cancel was set.
 StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
                       StudyResult& result, std::string& message, const StudyControl& control = {});
