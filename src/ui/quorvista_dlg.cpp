@@ -17,6 +17,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
 #include "settings/settings_file.h"
+#include "study/study_pictures.h"
 #include "ui/about_dlg.h"
 #include "ui/control_ids.h"
 #include "ui/data_exchange.h"
@@ -25,6 +26,7 @@
 #include "ui/key_filter.h"
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
+#include "ui/study_window.h"
 
 namespace {
 
@@ -49,6 +51,7 @@ constexpr const char* kKeyHelp =
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
+    "F5\topen or close the calibration study\n"
     "Enter runs \"Set\"; Escape ends the program.";
 
 bool UsableFocalLength(double f) { return std::isfinite(f) && f != 0.0; }
@@ -88,6 +91,19 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
 
   m_overview = std::make_unique<OverviewWindow>(m_state);
   m_matrices = new MatricesWindow(this);
+  StudyWindow::Hooks hooks;
+  hooks.camera = [this] { return CurrentIntrinsics(m_state); };
+  hooks.useEstimate = [this](const CameraIntrinsics& estimate) {
+    // As "Load Camera...": the boxes are taken over first, then the estimate replaces the
+    // intrinsics, as after "Apply".
+    UpdateData(true);
+    ApplyCalibration(m_state, estimate);
+    UpdateData(false);
+    Refresh();
+  };
+  hooks.resultChanged = [this] { RefreshCompanions(); };
+  hooks.warn = [this](const QString& text) { Warn(text); };
+  m_study = new StudyWindow(this, std::move(hooks));
 
   m_keyFilter = std::make_unique<NavigationKeyFilter>(
       this, [this](NavKey key, bool modifier) { OnKeyDown(key, modifier); },
@@ -170,6 +186,9 @@ bool CQuorvistaDlg::Refresh(RefreshCause cause) {
 }
 
 void CQuorvistaDlg::RefreshCompanions() {
+  const StudyResult* study = m_study->ShownResult();
+  m_overview->SetOutlines(study != nullptr ? StudyOutlines(*study, m_state.m_camera)
+                                           : std::vector<OverviewOutline>());
   m_overview->Redraw();
   if (m_matrices->isVisible()) {
     m_matrices->ShowMatrices(
@@ -253,6 +272,7 @@ void CQuorvistaDlg::OnKeyDown(NavKey key, bool modifier) {
 void CQuorvistaDlg::accept() {
   m_overview->Close();
   m_matrices->close();
+  m_study->close();
   CloseImageWindows();
   if (UpdateData(true)) QDialog::accept();
 }
@@ -260,6 +280,7 @@ void CQuorvistaDlg::accept() {
 void CQuorvistaDlg::reject() {
   m_overview->Close();
   m_matrices->close();
+  m_study->close();
   CloseImageWindows();
   QDialog::reject();
 }
@@ -274,6 +295,10 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
       menu.addAction(QStringLiteral("Camera &Matrices\tF3"), this, &CQuorvistaDlg::ToggleMatrices);
   matrices->setCheckable(true);
   matrices->setChecked(MatricesShown());
+  QAction* study =
+      menu.addAction(QStringLiteral("Calibration &Study\tF5"), this, &CQuorvistaDlg::ToggleStudy);
+  study->setCheckable(true);
+  study->setChecked(StudyShown());
   menu.addSeparator();
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
@@ -304,6 +329,9 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
       return true;
     case Qt::Key_F3:
       ToggleMatrices();
+      return true;
+    case Qt::Key_F5:
+      ToggleStudy();
       return true;
     default:
       return false;
@@ -355,6 +383,21 @@ void CQuorvistaDlg::ToggleMatrices() {
 }
 
 bool CQuorvistaDlg::MatricesShown() const { return m_matrices->isVisible(); }
+
+void CQuorvistaDlg::ToggleStudy() {
+  if (m_study->isVisible()) {
+    m_study->close();  // cancels a running study; the overview drops the boards
+    return;
+  }
+  if (!m_studyPlaced) {
+    m_studyPlaced = true;
+    m_study->move(frameGeometry().left(), frameGeometry().bottom() + kWindowMargin);
+  }
+  m_study->show();
+  RefreshCompanions();
+}
+
+bool CQuorvistaDlg::StudyShown() const { return m_study->isVisible(); }
 
 void CQuorvistaDlg::LoadCamera(const QString& path) {
   CameraIntrinsics intrinsics;

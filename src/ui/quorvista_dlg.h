@@ -23,6 +23,7 @@ class QMenu;
 class MatricesWindow;
 class NavigationKeyFilter;
 class OverviewWindow;
+class StudyWindow;
 
 class CQuorvistaDlg : public QDialog {
   Q_OBJECT
@@ -74,6 +75,11 @@ class CQuorvistaDlg : public QDialog {
   void ToggleMatrices();
   bool MatricesShown() const;
   const MatricesWindow& Matrices() const { return *m_matrices; }
+  // The window "Calibration Study" (F5): shown or closed. While it is shown with a result, the
+  // overview draws the study's boards.
+  void ToggleStudy();
+  bool StudyShown() const;
+  StudyWindow& Study() const { return *m_study; }
 
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, distortion and
   // image size of a calibration file go into the boxes and the camera, and the picture is
@@ -115,6 +121,8 @@ class CQuorvistaDlg : public QDialog {
   std::unique_ptr<OverviewWindow> m_overview;
   MatricesWindow* m_matrices = nullptr;  // a window of its own, owned by the dialog
   bool m_matricesPlaced = false;
+  StudyWindow* m_study = nullptr;  // a window of its own, owned by the dialog
+  bool m_studyPlaced = false;
   bool m_started = false;
   // The program's own window "image" is placed beside the dialog at start-up.
   bool m_placeImageWindow = false;
