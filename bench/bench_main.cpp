@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
        "BM_OverviewBaseline_Box_640x480", 1.15},
       {"6. Key press, picture 1920x1080 + overview 640x480 / bare cv::imshow of both",
        "BM_KeyPressOverview_1920x1080", "BM_BareImshowOverview_1920x1080", 1.2},
+      {"7. Study 20 views 9x6 / cv::calibrateCamera on its points", "BM_Study_20Views_9x6/real_time",
+       "BM_CvCalibrateCamera_20Views_9x6/real_time", 1.1},
+      // Speed-up of at least 0.9 x the number of cores: on 2 cores, all / one at most 1 / 1.8.
+      {"7. 200 trials on all cores / on one core", "BM_Trials200_AllCores/iterations:1/real_time",
+       "BM_Trials200_OneCore/iterations:1/real_time", 0.556},
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons);
