@@ -120,6 +120,14 @@ bool RayThrough(const CameraModel& truth, bool hasFold, double foldRadius, doubl
   return std::isfinite(x) && std::isfinite(y);
 }
 
+// v rounded to float, as a double. The volatile store makes the rounding happen: GCC 12 at -O2
+// vectorises the loop of BoardCorners and drops a plain static_cast<float> there, so that the
+// projection would see 0.1 where OpenCV sees 0.1f.
+double RoundedToFloat(double v) {
+  volatile float rounded = static_cast<float>(v);
+  return rounded;
+}
+
 double PixelError(const CameraModel& estimate, double x, double y, double u, double v) {
   const ImagePoint p = PixelFromNormalized(estimate, x, y);
   return std::hypot(p.x - u, p.y - v);
@@ -158,7 +166,7 @@ std::vector<Point3D> BoardCorners(const StudyConfig& config) {
   for (int j = 0; j < config.boardHeight; ++j) {
     for (int i = 0; i < config.boardWidth; ++i) {
       corners.push_back(
-          {static_cast<float>(i * config.square), static_cast<float>(j * config.square), 0.0});
+          {RoundedToFloat(i * config.square), RoundedToFloat(j * config.square), 0.0});
     }
   }
   return corners;

@@ -112,6 +112,21 @@ TEST(StudyRefusals, OpenCvRefusalIsOneLine) {
   EXPECT_EQ(out.rms, -3.0);
 }
 
+TEST(StudyViews, TheBoardIsTheOneOpenCvReceives) {
+  // OpenCV receives the board as float: the projected board must hold exactly those values.
+  StudyConfig config;
+  config.square = 0.1;
+  const std::vector<Point3D> board = BoardCorners(config);
+  ASSERT_EQ(board.size(), 54u);
+  for (const Point3D& p : board) {
+    EXPECT_EQ(p.x, static_cast<double>(static_cast<float>(p.x)));
+    EXPECT_EQ(p.y, static_cast<double>(static_cast<float>(p.y)));
+    EXPECT_EQ(p.z, 0.0);
+  }
+  EXPECT_EQ(board[1].x, static_cast<double>(0.1f));
+  EXPECT_EQ(board[9].y, static_cast<double>(0.1f));
+}
+
 TEST(StudyViews, CornersLieInsideThePictureAndInFront) {
   for (bool centre : {false, true}) {
     SCOPED_TRACE(centre ? "centre only" : "covering");
