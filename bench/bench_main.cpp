@@ -49,10 +49,24 @@ int main(int argc, char** argv) {
        "BM_OverviewBaseline_Box_640x480", 1.15},
       {"6. Key press, picture 1920x1080 + overview 640x480 / bare cv::imshow of both",
        "BM_KeyPressOverview_1920x1080", "BM_BareImshowOverview_1920x1080", 1.2},
-      {"7. Study 20 views 9x6 / cv::calibrateCamera on its points", "BM_Study_20Views_9x6/real_time",
+      {"7. Key press, box with curved edges k1=-0.05 1920x1080 / bare cv::imshow",
+       "BM_KeyPressCurved_1920x1080", "BM_BareImshowCurved_1920x1080", 1.25},
+      {"7. Key press, box with curved edges k1=-0.25 1920x1080 / bare cv::imshow",
+       "BM_KeyPressCurvedStrong_1920x1080", "BM_BareImshowCurvedStrong_1920x1080", 1.25},
+      // The sampling evaluates about three points of the curve per vertex it keeps (the chord test
+      // at the quarters), so about twice the projection of the vertices alone is its aim.
+      {"7. CurvedEdge, one long edge k1=-0.05 / cv::projectPoints of its vertices",
+       "BM_CurvedEdge_Barrel", "BM_CvProjectPoints_CurvedBarrel", 2.0},
+      {"7. CurvedEdge, one long edge k1=-0.25 / cv::projectPoints of its vertices",
+       "BM_CurvedEdge_Strong", "BM_CvProjectPoints_CurvedStrong", 2.0},
+      {"7. Lens picture 640x480, k1 = -0.05 / cv::undistortPoints of every pixel + "
+       "cv::applyColorMap", "BM_LensRedraw_Barrel_640x480", "BM_LensBaseline_Barrel_640x480", 0.5},
+      {"7. Lens picture 640x480, k1 = -0.25 (folds) / cv::undistortPoints of every pixel + "
+       "cv::applyColorMap", "BM_LensRedraw_Fold_640x480", "BM_LensBaseline_Fold_640x480", 0.5},
+      {"8. Study 20 views 9x6 / cv::calibrateCamera on its points", "BM_Study_20Views_9x6/real_time",
        "BM_CvCalibrateCamera_20Views_9x6/real_time", 1.1},
       // Speed-up of at least 0.9 x the number of cores: on 2 cores, all / one at most 1 / 1.8.
-      {"7. 200 trials on all cores / on one core", "BM_Trials200_AllCores/iterations:1/real_time",
+      {"8. 200 trials on all cores / on one core", "BM_Trials200_AllCores/iterations:1/real_time",
        "BM_Trials200_OneCore/iterations:1/real_time", 0.556},
   };
   // clang-format on

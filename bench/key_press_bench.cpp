@@ -52,7 +52,13 @@ void Press(QWidget* target, int key) {
 // The scene a key press redraws: the start-up rectangle, the box with pixel labels (the heaviest
 // picture: most of its redraw is OpenCV's text rendering), or the start-up rectangle with the
 // window "overview" open beside it.
-enum class Scene { kStartUp, kBoxWithLabels, kStartUpWithOverview };
+enum class Scene {
+  kStartUp,
+  kBoxWithLabels,
+  kStartUpWithOverview,
+  kBoxCurvedBarrel,  // the box with curved edges, k1 = -0.05
+  kBoxCurvedStrong,  // the box with curved edges, k1 = -0.25 (folds inside the image)
+};
 
 // The dialog at the given size, the principal point in the middle.
 std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height, Scene scene) {
@@ -65,7 +71,15 @@ std::unique_ptr<CQuorvistaDlg> StartDialog(int width, int height, Scene scene) {
   SetBox(*dialog, kIdcCy, QString::number(height / 2.0));
   SetBox(*dialog, kIdcFx, QString::number(300.0 * height / 480.0));
   SetBox(*dialog, kIdcFy, QString::number(300.0 * height / 480.0));
+  const bool curved = scene == Scene::kBoxCurvedBarrel || scene == Scene::kBoxCurvedStrong;
+  if (curved) {
+    SetBox(*dialog, kIdcK1, scene == Scene::kBoxCurvedBarrel ? "-0.05" : "-0.25");
+  }
   dialog->OnApply();
+  if (curved) {
+    static_cast<QAbstractButton*>(dialog->Control(kIdcBox))->click();
+    dialog->ToggleCurvedEdges();
+  }
   if (scene == Scene::kBoxWithLabels) {
     static_cast<QAbstractButton*>(dialog->Control(kIdcBox))->click();
     static_cast<QAbstractButton*>(dialog->Control(kIdcShowPixelCoord))->click();
@@ -144,6 +158,16 @@ void BM_BareImshowBoxLabels_640x480(benchmark::State& s) { BareImshow(s, 640, 48
 void BM_KeyPressBoxLabels_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080, kBox); }
 void BM_BareImshowBoxLabels_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080, kBox); }
 void BM_KeyPressOverview_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080, kOverview); }
+constexpr Scene kCurved = Scene::kBoxCurvedBarrel;
+constexpr Scene kCurvedStrong = Scene::kBoxCurvedStrong;
+void BM_KeyPressCurved_1920x1080(benchmark::State& s) { KeyPress(s, 1920, 1080, kCurved); }
+void BM_BareImshowCurved_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080, kCurved); }
+void BM_KeyPressCurvedStrong_1920x1080(benchmark::State& s) {
+  KeyPress(s, 1920, 1080, kCurvedStrong);
+}
+void BM_BareImshowCurvedStrong_1920x1080(benchmark::State& s) {
+  BareImshow(s, 1920, 1080, kCurvedStrong);
+}
 void BM_BareImshowOverview_1920x1080(benchmark::State& s) { BareImshow(s, 1920, 1080, kOverview); }
 
 }  // namespace
@@ -160,6 +184,10 @@ BENCHMARK(BM_KeyPressBoxLabels_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareImshowBoxLabels_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyPressOverview_1920x1080)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareImshowOverview_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPressCurved_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshowCurved_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyPressCurvedStrong_1920x1080)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareImshowCurvedStrong_1920x1080)->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<QApplication> MakeBenchApplication(int& argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -7,9 +7,10 @@
 // yaml-cpp are not instrumented, but a crash or a hang inside them still counts). On top of that
 // the target checks what the reader promises:
 //  * a refusal leaves the intrinsics exactly as they were and says why in one line, starting
-//    "The calibration file '<path>' was not loaded: ";
+//    "the calibration file '<path>' was not loaded: ";
 //  * a loaded file gives finite values, focal lengths other than 0 and an image size the viewer
-//    accepts, with a note that is empty or one line naming the terms left out;
+//    accepts, with a note that is empty or one line naming the terms left out or the distortion
+//    model assumed;
 //  * what was loaded can be saved, and the saved file reads back to the very same bits.
 #include <cmath>
 #include <cstddef>
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!loaded) {
     QV_CHECK(SameIntrinsics(out, Sentinel()), "a refused file changed the output", Describe(out));
-    QV_CHECK(StartsWith(message, "The calibration file '" + input + "' was not loaded: "),
+    QV_CHECK(StartsWith(message, "the calibration file '" + input + "' was not loaded: "),
              "a refusal without its message", message);
     QV_CHECK(message.size() > 2 && message.back() == '.', "a refusal message without its end",
              message);
@@ -88,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "a loaded coefficient is not finite", Describe(out));
   QV_CHECK(CheckImageSize(out.width, out.height).empty(), "a loaded image size is refused",
            Describe(out));
-  QV_CHECK(message.empty() ||
-               StartsWith(message, "The calibration file '" + input + "' was loaded without "),
-           "a loaded file with a note that is not about left-out terms", message);
+  const std::string named = "the calibration file '" + input + "' ";
+  QV_CHECK(message.empty() || StartsWith(message, named + "was loaded without ") ||
+               StartsWith(message, named + "has no distortion_model and was read as plumb_bob"),
+           "a loaded file with a note that is not about left-out terms or the model", message);
 
   std::string writeMessage;
   QV_CHECK(WriteCalibrationFile(saved, out, writeMessage),

@@ -8,7 +8,7 @@ packages=(
   qtbase5-dev libopencv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils libx11-dev
-  e2fsprogs util-linux
+  e2fsprogs util-linux acl
   clang-format libyaml-cpp-dev
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base man-db
 )

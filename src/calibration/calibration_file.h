@@ -11,8 +11,13 @@
 // Which reader: a file that cv::FileStorage opens is an OpenCV file, unless it has a field
 // distortion_model (only ROS files have one; a ROS file may start with a "%YAML" line or be
 // written as JSON, which FileStorage opens too). Everything else goes to yaml-cpp as a ROS file.
-// Only regular files of at most kMaxCalibrationFileBytes are read; a folder, a device or a pipe
-// is refused without blocking.
+// Only regular files of at most kMaxCalibrationFileBytes are read, and only those of at most
+// kMaxYamlCppBytes go to yaml-cpp; a folder, a device or a pipe is refused without blocking. No
+// parser is handed a text that nests deeper than 64 levels (the depth is measured first, by the
+// rules of the parser that will read it): a calibration file nests three deep.
+//
+// ROS: distortion_model plumb_bob takes 4 or 5 coefficients (ROS's calibrator wrote both), and a
+// file without distortion_model is read as plumb_bob, as ROS's own parser does, with a note.
 //
 // The lens model has k1, k2, p1, p2 and no skew. What it cannot show is said, never dropped
 // silently: a file it cannot represent is refused with the reason; terms beyond p2 (k3 and
@@ -44,22 +49,42 @@ struct CameraIntrinsics {
   double p2 = 0.0;
   int width = 0;  // pixels
   int height = 0;
+  // The file's own distortion coefficients, all of them in OpenCV's order (4, 5, 8, 12 or 14),
+  // filled by ReadCalibrationFile; empty for intrinsics that came from elsewhere. (The initializer
+  // lets the ten values above be given alone in braces.)
+  std::vector<double> fileDistortion = {};
 };
 
 // A camera of the program's model with these intrinsics (fx ... p2); no pose, no image bounds.
 CameraModel CameraModelOf(const CameraIntrinsics& intrinsics);
 
-// Largest calibration file read, in bytes (16 MiB); a real one has well under a kilobyte.
-constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{16} << 20;
+// Largest calibration file read, in bytes (1 MiB). A real one has a few kilobytes: OpenCV's
+// calibration sample, with its image points, writes some 12 KB. The limit bounds what a read
+// costs whatever the file holds: cv::FileStorage keeps a few bytes per byte read.
+constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{1} << 20;
+
+// Largest file handed to yaml-cpp (ROS camera_info files, and OpenCV JSON or YAML files that
+// OpenCV could not parse), in bytes (64 KiB). A ROS file has well under a kilobyte; yaml-cpp keeps
+// some 250 bytes per byte read.
+constexpr std::size_t kMaxYamlCppBytes = std::size_t{64} << 10;
 
 // Reads the calibration file at path. True when it was loaded: out holds its values and message is
 // empty, or says which terms were left out and the largest pixel difference they make. False when
 // it was refused: message says why in one line, out is untouched.
 //
-// Messages, NAME being path with control characters shown as '?':
-//   The calibration file 'NAME' was not loaded: REASON.
-//   The calibration file 'NAME' was loaded without k3 and k4: the lens model has k1, k2, p1 and
+// Messages, NAME being path with control characters shown as '?'; each starts in lower case, to
+// follow a caller's "quorvista: " (the dialog starts its box with a capital):
+//   the calibration file 'NAME' was not loaded: REASON.
+//   the calibration file 'NAME' was loaded without k3 and k4: the lens model has k1, k2, p1 and
 //   p2 only; over the border of the image the two models differ by up to D pixels.
+// D has three significant digits (whole pixels from 100 on); above 10^6 pixels the note says
+// "by more than 10^6 pixels", and where the distance cannot be computed it says so. Where the
+// model kept (k1, k2) already folds back inside the image (ComputeCameraMatrices), the note gives
+// the fold radius r (6 significant digits) instead of a distance.
+//   the calibration file 'NAME' has no distortion_model and was read as plumb_bob, as ROS reads
+//   it[; it was loaded without ...].
+// REASON names the parser's format when OpenCV cannot parse the file ("it is not a valid OpenCV
+// JSON file: OpenCV cannot parse it (line N: ...)").
 bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::string& message);
 
 // Writes intrinsics to path as an OpenCV YAML calibration file. False (message says why, in one

@@ -2,27 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <vector>
 
 #include "settings/number_text.h"
 
 namespace {
-
-// The power of two that brings k1 and sqrt(k2) near 1: the exponent m of s = 2^m t for which the
-// scaled coefficients 5 k2 4^m and 1.5 k1 2^m stay below 8 in magnitude and the larger is at
-// least about 1/2, so that nothing overflows and nothing important underflows.
-int FoldScale(double k1, double k2) {
-  int e = INT_MIN;
-  if (k1 != 0.0) e = std::ilogb(k1);
-  if (k2 != 0.0) {
-    const int e2 = std::ilogb(k2);
-    e = std::max(e, e2 >= 0 ? (e2 + 1) / 2 : -((-e2) / 2));
-  }
-  if (e == INT_MIN) return 0;
-  return std::clamp(-e, -1100, 1100);
-}
 
 // Formats value with the given significant digits as "%.*g" would in the "C" locale.
 std::string Digits(double value, int precision) {
@@ -33,6 +18,12 @@ std::string Digits(double value, int precision) {
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
   if (r.ec != std::errc()) return FormatDouble17(value);
   return std::string(buffer, r.ptr);
+}
+
+// A number of the text: as Digits, with a zero shown as 0 whatever its sign (a learner reads "-0"
+// as a different number).
+std::string TextNumber(double value, int precision) {
+  return Digits(value == 0.0 ? 0.0 : value, precision);
 }
 
 std::string JsonNumber(double value) {
@@ -65,7 +56,7 @@ std::string TextRows(const std::vector<std::vector<double>>& rows) {
   for (const std::vector<double>& row : rows) {
     cells.emplace_back();
     for (std::size_t j = 0; j < row.size(); ++j) {
-      cells.back().push_back(Digits(row[j], 10));
+      cells.back().push_back(TextNumber(row[j], 10));
       if (widths.size() <= j) widths.push_back(0);
       widths[j] = std::max(widths[j], cells.back().back().size());
     }
@@ -82,44 +73,6 @@ std::string TextRows(const std::vector<std::vector<double>>& rows) {
 }
 
 }  // namespace
-
-bool RadialFoldRadius(double k1, double k2, double& radius) {
-  if (!std::isfinite(k1) || !std::isfinite(k2)) return false;
-  // 5 k2 s^2 + 3 k1 s + 1 = 0 with s = 2^m t:  a t^2 + 2 b t + 1 = 0.
-  const int m = FoldScale(k1, k2);
-  const double a = 5.0 * std::ldexp(k2, 2 * m);
-  const double b = 1.5 * std::ldexp(k1, m);
-  double t = 0.0;
-  if (a == 0.0) {
-    if (!(b < 0.0)) return false;  // 1 + 2 b t stays positive
-    t = -1.0 / (2.0 * b);
-  } else {
-    const double discriminant = b * b - a;
-    if (!(discriminant > 0.0)) return false;  // no real root, or a double root (no sign change)
-    // q and b have the same sign, so their sum does not cancel; the roots are q / a and 1 / q.
-    const double q = -(b + std::copysign(std::sqrt(discriminant), b));
-    const double roots[2] = {q / a, 1.0 / q};
-    bool found = false;
-    for (const double root : roots) {
-      if (root > 0.0 && std::isfinite(root) && (!found || root < t)) {
-        t = root;
-        found = true;
-      }
-    }
-    if (!found) return false;
-  }
-  // r = sqrt(t 2^m), with the square root taken before the scale is undone so that an r near the
-  // ends of the double range does not overflow or underflow through s = r^2.
-  int half = m;
-  if (half % 2 != 0) {
-    t *= 2.0;
-    half -= 1;
-  }
-  const double r = std::ldexp(std::sqrt(t), half / 2);
-  if (!(r > 0.0) || !std::isfinite(r)) return false;
-  radius = r;
-  return true;
-}
 
 CameraMatrices ComputeCameraMatrices(const CameraModel& camera, int width, int height) {
   CameraMatrices m;
@@ -156,23 +109,10 @@ CameraMatrices ComputeCameraMatrices(const CameraModel& camera, int width, int h
   m.bounds[2] = camera.yMin;
   m.bounds[3] = camera.yMax;
 
-  double rf = 0.0;
-  if (RadialFoldRadius(camera.k1, camera.k2, rf)) {
-    const double s = rf * rf;
-    const double largestImage = rf * ((camera.k1 * s + 1.0) + (camera.k2 * s) * s);
-    double corner = 0.0;
-    const double us[2] = {0.0, static_cast<double>(width)};
-    const double vs[2] = {0.0, static_cast<double>(height)};
-    for (const double u : us) {
-      for (const double v : vs) {
-        const double r = std::hypot((u - camera.cx) / camera.fx, (v - camera.cy) / camera.fy);
-        if (!(r <= corner)) corner = r;  // a NaN stays and folds nothing below
-      }
-    }
-    if (corner > largestImage) {
-      m.folds = true;
-      m.foldRadius = rf;
-    }
+  m.fold = StateRadialFold(camera.k1, camera.k2, LargestCornerRadius(camera, width, height));
+  if (m.fold.foldsInsideImage) {
+    m.folds = true;
+    m.foldRadius = m.fold.fold.foldRadius;
   }
   return m;
 }
@@ -189,7 +129,29 @@ std::string FormatMatricesJson(const CameraMatrices& m) {
   text += "  \"bounds\": {\"xMin\": " + JsonNumber(m.bounds[0]) +
           ", \"xMax\": " + JsonNumber(m.bounds[1]) + ", \"yMin\": " + JsonNumber(m.bounds[2]) +
           ", \"yMax\": " + JsonNumber(m.bounds[3]) + "},\n";
-  text += "  \"fold_radius\": " + (m.folds ? JsonNumber(m.foldRadius) : std::string("null")) + "\n";
+  text +=
+      "  \"fold_radius\": " + (m.folds ? JsonNumber(m.foldRadius) : std::string("null")) + ",\n";
+  const RadialFold& f = m.fold.fold;
+  const auto optional = [](bool has, double value) {
+    return has ? JsonNumber(value) : std::string("null");
+  };
+  text += "  \"fold\": {\"radius\": " + optional(f.folds, f.foldRadius) +
+          ", \"image_radius\": " + optional(f.folds, f.foldImageRadius) +
+          ", \"turn_radius\": " + optional(f.turns, f.turnRadius) +
+          ", \"turn_image_radius\": " + optional(f.turns, f.turnImageRadius) + "},\n";
+  text += "  \"corner_radius\": " + JsonNumber(m.fold.cornerRadius) + ",\n";
+  text += "  \"folds_inside_image\": " + std::string(m.fold.foldsInsideImage ? "true" : "false") +
+          ",\n";
+  text += "  \"image_radii\": [";
+  for (std::size_t i = 0; i < m.fold.bands.size(); ++i) {
+    const ImageRadiusBand& band = m.fold.bands[i];
+    text += std::string(i == 0 ? "\n" : ",\n") + "    {\"from\": " + JsonNumber(band.from) +
+            ", \"to\": " + JsonNumber(band.to) +
+            ", \"before_fold\": " + FormatInt(band.preimages.beforeFold) +
+            ", \"beyond_fold\": " + FormatInt(band.preimages.beyondFold) +
+            ", \"opposite_side\": " + FormatInt(band.preimages.oppositeSide) + "}";
+  }
+  text += m.fold.bands.empty() ? "]\n" : "\n  ]\n";
   return text + "}";
 }
 
@@ -213,11 +175,18 @@ std::string FormatMatricesText(const CameraMatrices& m) {
   text += "image size\n";
   text += "  " + FormatInt(m.width) + " x " + FormatInt(m.height) + "\n";
   text += "bounds (normalized, undistorted: pixel (0, 0) to pixel (width, height))\n";
-  text += "  xMin " + Digits(m.bounds[0], 10) + "   xMax " + Digits(m.bounds[1], 10) + "   yMin " +
-          Digits(m.bounds[2], 10) + "   yMax " + Digits(m.bounds[3], 10) + "\n";
+  text += "  xMin " + TextNumber(m.bounds[0], 10) + "   xMax " + TextNumber(m.bounds[1], 10) +
+          "   yMin " + TextNumber(m.bounds[2], 10) + "   yMax " + TextNumber(m.bounds[3], 10) +
+          "\n";
   if (m.folds) {
-    text += "the lens folds back at r = " + Digits(m.foldRadius, 6) +
-            ": beyond it the picture shows no real preimage\n";
+    const FoldStatement& fold = m.fold;
+    text += "the lens folds back at r = " + TextNumber(m.foldRadius, 6) +
+            ", where the image radius reaches " + TextNumber(fold.fold.foldImageRadius, 6) +
+            "; farthest corner " + TextNumber(fold.cornerRadius, 6) + "\n";
+    for (const ImageRadiusBand& band : fold.bands) {
+      text += "  image radius " + TextNumber(band.from, 6) + " to " + TextNumber(band.to, 6) +
+              ": " + DescribePreimages(band.preimages) + "\n";
+    }
   }
   return text;
 }

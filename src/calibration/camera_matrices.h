@@ -8,8 +8,10 @@
 //   P = K [R | t]                               3x4, pixels of a world point without distortion
 //   bounds = (xMin, xMax, yMin, yMax)           the image rectangle in normalized coordinates
 //   fold radius                                 the normalized radius at which the radial map
-//                                               r (1 + k1 r^2 + k2 r^4) stops growing, when that
-//                                               happens inside the image
+//                                               r (1 + k1 r^2 + k2 r^4) stops growing, when the
+//                                               image reaches beyond its largest value
+//   fold statement                              which image radii have how many preimages, and
+//                                               on which branch (geometry/radial_fold.h)
 //
 // Order of operations (no fused multiply-add in this program):
 //   t[i]    = -((R[i][0] * C.x + R[i][1] * C.y) + R[i][2] * C.z), the row order of
@@ -18,15 +20,16 @@
 //   P[2][j] = M[2][j],  with M = [R | t]    (the zeros of K are not multiplied in, so that an
 //                                            infinite entry of M cannot turn them into NaN).
 //
-// The fold: r_f is the smallest positive r with 1 + 3 k1 r^2 + 5 k2 r^4 = 0 at which that
-// derivative changes sign (a double root is a flat point, not a fold). The lens folds inside the
-// image when r_f exists and the largest normalized distorted radius of the four image corners,
-// pixels (0, 0), (w, 0), (0, h), (w, h) as ((u - cx) / fx, (v - cy) / fy), exceeds the largest
-// value of the radial map, r_f (1 + k1 r_f^2 + k2 r_f^4): part of the picture then has no real
-// preimage.
+// The fold (geometry/radial_fold.h): r_f is the smallest positive r at which
+// 1 + 3 k1 r^2 + 5 k2 r^4 changes sign (a double root is a flat point, not a fold). The lens folds
+// inside the image when r_f exists and the largest normalized distorted radius of the four image
+// corners exceeds the map's local maximum r_f (1 + k1 r_f^2 + k2 r_f^4): the pixels beyond that
+// image radius then have no preimage on the first branch (they may still have one beyond the fold
+// or on the opposite side, which the statement says).
 #include <string>
 
 #include "geometry/camera_model.h"
+#include "geometry/radial_fold.h"
 
 struct CameraMatrices {
   double K[3][3] = {};
@@ -40,28 +43,35 @@ struct CameraMatrices {
   double bounds[4] = {};  // xMin, xMax, yMin, yMax
   bool folds = false;     // the lens folds back inside the image
   double foldRadius = 0.0;
+  FoldStatement fold;  // the radial map over the image's radii, whether it folds inside or not
 };
 
 // The matrices of camera for an image of width x height pixels. bounds are copied from camera
 // (valid after SetImageBounds with the same intrinsics and size).
 CameraMatrices ComputeCameraMatrices(const CameraModel& camera, int width, int height);
 
-// The smallest positive r at which 1 + 3 k1 r^2 + 5 k2 r^4 changes sign from positive to
-// negative, solved as a quadratic in s = r^2 without cancellation and without overflow; false
-// (radius untouched) when there is none or k1, k2 are not finite.
-bool RadialFoldRadius(double k1, double k2, double& radius);
-
 // One JSON object with the keys, in this order, K (3 rows of 3), dist [k1, k2, p1, p2], R (3 rows
 // of 3), C [x, y, z], t [x, y, z], P (3 rows of 4), image_size [width, height], bounds
-// {"xMin", "xMax", "yMin", "yMax"} and fold_radius (null when the lens does not fold inside the
-// image); numbers as "%.17g" in the "C" locale, a value that is not finite as null. One key per
-// line, two spaces of indentation, no line break after the closing brace.
+// {"xMin", "xMax", "yMin", "yMax"}, fold_radius (null when the lens does not fold inside the
+// image), then the radial map's shape and the fold statement:
+//   "fold": {"radius": r_f, "image_radius": r_d(r_f), "turn_radius": r_m,
+//            "turn_image_radius": r_d(r_m)}        (each null when the map has no such point),
+//   "corner_radius": the largest normalized distorted corner radius,
+//   "folds_inside_image": true or false,
+//   "image_radii": [{"from": a, "to": b, "before_fold": n, "beyond_fold": n, "opposite_side": n},
+//                   ...]                           (the bands from 0 to corner_radius, in order);
+// numbers as "%.17g" in the "C" locale, a value that is not finite as null. One key per line (the
+// bands one per line inside image_radii), two spaces of indentation, no line break after the
+// closing brace.
 std::string FormatMatricesJson(const CameraMatrices& matrices);
 
 // The same numbers as monospaced text for the window "Camera Matrices": a label line per item
 // (K, dist (k1 k2 p1 p2), R, C, t = -R C, P = K [R | t], image size, bounds), each matrix or vector
-// below it in rows with right-aligned columns, numbers with 10 significant digits. When the lens
-// folds inside the image the LAST line is exactly
-//   the lens folds back at r = X: beyond it the picture shows no real preimage
-// (X with 6 significant digits). Every line ends with '\n'.
+// below it in rows with right-aligned columns, numbers with 10 significant digits; a zero is
+// shown as 0 whatever its sign (the JSON keeps -0). When the lens folds inside the image, the text
+// ends with the fold statement, numbers with 6 significant digits:
+//   the lens folds back at r = R_F, where the image radius reaches R_D; farthest corner C
+//     image radius 0 to A: DescribePreimages of that band
+//     image radius A to B: ...                       (one line per band, up to the corner)
+// Every line ends with '\n'.
 std::string FormatMatricesText(const CameraMatrices& matrices);

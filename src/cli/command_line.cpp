@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/calibration_options.h"
+#include "cli/lens_options.h"
 #include "cli/picture_options.h"
 #include "cli/print_options.h"
 #include "cli/start_options.h"
@@ -108,6 +109,8 @@ OptionTable CommandLineOptions() {
   AddPrintOptions(table);
   AddStartOptions(table);
   AddCalibrationOptions(table);
+  AddCurveOptions(table);
+  AddLensOptions(table);
   AddStudyOptions(table);
   return table;
 }
@@ -243,6 +246,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = LoadCameraFile(command, state, err);
   if (status != kExitOk) return status;
   ApplyObjectAndLabels(command, state);
+  ApplyCurveSwitches(command, state);
   // Every output needs an image size the viewer accepts: refused once, before anything is
   // written, with the same message and status whatever the outputs are.
   const std::string problem = CheckImageSize(state.m_imageWidth, state.m_imageHeight);
@@ -255,7 +259,9 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   status = WalkKeys(command, state, err);
   if (status == kExitOk) status = RunPictureOutputs(state, command, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
+  if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
+  if (status == kExitOk) status = RunCurveOutputs(state, command, out);
   if (status == kExitOk) status = RunStudyOutputs(state, command, err);
   if (status != kExitOk) return status;
   if (std::fflush(out) != 0 || std::ferror(out)) {

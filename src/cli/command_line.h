@@ -12,17 +12,21 @@
 //   calibration_options  --camera, --save-camera
 //   picture_options      --render, --overview, --frames, --observer, --overview-size
 //   print_options        --points, --edges, --matrices
+//   curve_options        --curved, --ghost, --curves
+//   lens_options         --lens, --lens-size, --distortion-table, --table-step
 //   study_options        --study and the settings of the calibration study
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --object N, the
 // label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
 // checked once for every output; then --keys LIST is walked, with the frames of --frames written
-// after the start and after each key; then --render, --overview, --save-camera and the printing
-// action, in that order, and last the study (--study), on the camera in use.
+// after the start and after each key; then --render, --overview, --save-camera, --lens and the
+// printing action, in that order, and last the study (--study), on the camera in use.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cli/curve_options.h"
+#include "cli/lens_options.h"
 #include "cli/options.h"
 #include "cli/study_options.h"
 #include "render/overview.h"
@@ -54,6 +58,8 @@ struct CommandLine {
   Observer observer = kStartObserver;
   int overviewWidth = 640;
   int overviewHeight = 480;
+  CurveOptions curves;
+  LensOptions lens;  // --lens, --lens-size, --distortion-table, --table-step
   StudyOptions study;
 };
 

@@ -74,8 +74,8 @@ bool ClipNormalizedSegment(const CameraModel& camera, double& x1, double& y1, do
   return true;
 }
 
-bool ClipSegment(const CameraModel& camera, ImagePoint& first, ImagePoint& second, Point3D A,
-                 Point3D B, double near) {
+bool VisibleSegment(const CameraModel& camera, Point3D A, Point3D B, double near,
+                    NormalizedSegment& part) {
   const CameraPoint a = CameraFromWorld(camera, A);
   const CameraPoint b = CameraFromWorld(camera, B);
   if (a.Z < near && b.Z < near) return false;
@@ -104,8 +104,16 @@ bool ClipSegment(const CameraModel& camera, ImagePoint& first, ImagePoint& secon
     }
   }
   if (!ClipNormalizedSegment(camera, x1, y1, x2, y2)) return false;
-  first = PixelFromNormalized(camera, x1, y1);
-  second = PixelFromNormalized(camera, x2, y2);
+  part = {x1, y1, x2, y2};
+  return true;
+}
+
+bool ClipSegment(const CameraModel& camera, ImagePoint& first, ImagePoint& second, Point3D A,
+                 Point3D B, double near) {
+  NormalizedSegment part;
+  if (!VisibleSegment(camera, A, B, near, part)) return false;
+  first = PixelFromNormalized(camera, part.x1, part.y1);
+  second = PixelFromNormalized(camera, part.x2, part.y2);
   return true;
 }
 
@@ -171,8 +179,8 @@ bool ClipNormalizedLine(const CameraModel& camera, double& xa, double& ya, doubl
   return true;
 }
 
-bool ClipLine(const CameraModel& camera, ImagePoint& first, ImagePoint& second, Point3D A,
-              Point3D B, double near) {
+bool VisibleLine(const CameraModel& camera, Point3D A, Point3D B, double near,
+                 NormalizedSegment& part) {
   CameraPoint a = CameraFromWorld(camera, A);
   CameraPoint b = CameraFromWorld(camera, B);
   if (a.Z == b.Z) {
@@ -189,7 +197,15 @@ bool ClipLine(const CameraModel& camera, ImagePoint& first, ImagePoint& second, 
   double xb = b.X / b.Z;
   double yb = b.Y / b.Z;
   if (!ClipNormalizedLine(camera, xa, ya, xb, yb, near, a.Z, b.Z)) return false;
-  first = PixelFromNormalized(camera, xa, ya);
-  second = PixelFromNormalized(camera, xb, yb);
+  part = {xa, ya, xb, yb};
+  return true;
+}
+
+bool ClipLine(const CameraModel& camera, ImagePoint& first, ImagePoint& second, Point3D A,
+              Point3D B, double near) {
+  NormalizedSegment part;
+  if (!VisibleLine(camera, A, B, near, part)) return false;
+  first = PixelFromNormalized(camera, part.x1, part.y1);
+  second = PixelFromNormalized(camera, part.x2, part.y2);
   return true;
 }

@@ -9,6 +9,16 @@
 #include "geometry/camera_model.h"
 #include "geometry/types.h"
 
+// The visible part of an edge in normalized undistorted coordinates, before distortion: the
+// segment (x1, y1)-(x2, y2). Its two ends, through PixelFromNormalized, are the pixel ends that
+// ClipSegment and ClipLine return, bit for bit.
+struct NormalizedSegment {
+  double x1 = 0.0;
+  double y1 = 0.0;
+  double x2 = 0.0;
+  double y2 = 0.0;
+};
+
 // Intersection of the ranges [a0, a1] and [b0, b1], each given with its bounds in either order.
 // Sets lo and hi in every case; true when lo <= hi (a single shared value counts).
 bool IntersectRanges(double a0, double a1, double b0, double b1, double& lo, double& hi);
@@ -24,6 +34,11 @@ bool ClipNormalizedSegment(const CameraModel& camera, double& x1, double& y1, do
 bool ClipSegment(const CameraModel& camera, ImagePoint& first, ImagePoint& second, Point3D A,
                  Point3D B, double near);
 
+// The same cut as ClipSegment, stopping before the distortion: on true, part holds the visible
+// part in normalized undistorted coordinates, the A side first; on false part is unchanged.
+bool VisibleSegment(const CameraModel& camera, Point3D A, Point3D B, double near,
+                    NormalizedSegment& part);
+
 // Cuts the image line through a = (xa, ya) and b = (xb, yb) of a 3D line whose points a and b
 // lie at depths za and zb (not 0; equal exactly when the line is parallel to the image plane) to
 // the stretch between the near-plane image and the vanishing point, and to the rectangle. On
@@ -36,3 +51,7 @@ bool ClipNormalizedLine(const CameraModel& camera, double& xa, double& ya, doubl
 // the order of ClipNormalizedLine (after a point at depth 0 has been mirrored through the other).
 bool ClipLine(const CameraModel& camera, ImagePoint& first, ImagePoint& second, Point3D A,
               Point3D B, double near);
+
+// The same cut as ClipLine, stopping before the distortion (see VisibleSegment).
+bool VisibleLine(const CameraModel& camera, Point3D A, Point3D B, double near,
+                 NormalizedSegment& part);

@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/clipping.h"
+#include "geometry/curved_edge.h"
 #include "geometry/projection.h"
 #include "render/annotations.h"
 #include "render/pixel.h"
@@ -18,30 +19,53 @@ bool ClipEdge(const CameraModel& camera, const WireObject& object, const Edge& e
                                 : ClipLine(camera, first, second, A, B, near);
 }
 
+bool CurvedObjectEdge(const CameraModel& camera, const WireObject& object, const Edge& e,
+                      double near, std::vector<ImagePoint>& polyline) {
+  return CurvedEdge(camera, object.points[e.from], object.points[e.to], e.kind, near, polyline);
+}
+
+CameraModel PinholeOf(const CameraModel& camera, int width, int height) {
+  CameraModel pinhole = camera;
+  pinhole.k1 = 0.0;
+  pinhole.k2 = 0.0;
+  pinhole.p1 = 0.0;
+  pinhole.p2 = 0.0;
+  SetImageBounds(pinhole, width, height);
+  return pinhole;
+}
+
 namespace {
 
-// Dashes start at p1 with one untouched pixel, then four grey ones, and so on. The iterator walks
-// only the part inside the image.
-void DrawDashed(cv::Mat& image, cv::Point p1, cv::Point p2) {
+// Dashes start at p1 with one untouched pixel, then four grey ones, and so on; k counts the pixels
+// walked so far, so that a polyline's pattern goes on across its pieces. The iterator walks only
+// the part inside the image. A piece that starts on the pixel where the one before ended (walked
+// true, last that pixel) does not walk it twice; on return walked and last tell where this piece
+// ended.
+void DrawDashed(cv::Mat& image, cv::Point p1, cv::Point p2, unsigned char grey, int& k,
+                bool& walked, cv::Point& last) {
   cv::LineIterator it(image, p1, p2, 8, false);
-  for (int k = 0; k < it.count; ++k, ++it) {
-    if (k % 5 != 0) **it = kDashedGrey;
+  int i = 0;
+  if (walked && it.count > 0 && it.pos() == last) {
+    ++i;
+    ++it;
+  }
+  for (; i < it.count; ++i, ++it, ++k) {
+    if (k % 5 != 0) **it = grey;
+    walked = true;
+    last = it.pos();
   }
 }
 
-void DrawSolid(cv::Mat& image, cv::Point p1, cv::Point p2) {
-  cv::line(image, p1, p2, cv::Scalar(kSolidGrey, kSolidGrey, kSolidGrey, 0), 1, cv::LINE_8, 0);
+void DrawSolid(cv::Mat& image, cv::Point p1, cv::Point p2, unsigned char grey) {
+  cv::line(image, p1, p2, cv::Scalar(grey, grey, grey, 0), 1, cv::LINE_8, 0);
 }
 
-}  // namespace
-
-void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
-                std::vector<ImagePoint>& projected) {
-  const CameraModel& camera = view.m_camera;
-  ProjectPoints(camera, object, projected);
+// Every edge of object seen by camera, in the two passes; labels and the count of drawn edges only
+// when labels is true (the picture itself, not the ghost under it).
+int DrawEdges(const ViewerState& view, const CameraModel& camera, WireObject& object,
+              cv::Mat& image, const std::vector<ImagePoint>* projected, bool curved,
+              std::vector<ImagePoint>& curve, unsigned char dashedGrey, unsigned char solidGrey) {
   const bool hasFaces = object.numFaces > 0;
-  if (hasFaces) MarkHiddenPoints(camera, object);
-
   int drawnEdges = 0;
   ImagePoint first;
   ImagePoint second;
@@ -53,17 +77,69 @@ void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
       const Edge& edge = object.edges[e];
       const bool hiddenEnd = hasFaces && (object.hidden[edge.from] || object.hidden[edge.to]);
       if (hiddenEnd != dashedPass) continue;
-      if (!ClipEdge(camera, object, edge, view.m_nearClip, first, second)) continue;
-      if (EdgeToPixels(first, second, p1, p2)) {
-        if (dashedPass) {
-          DrawDashed(image, p1, p2);
-        } else {
-          DrawSolid(image, p1, p2);
+      if (curved) {
+        if (!CurvedObjectEdge(camera, object, edge, view.m_nearClip, curve)) continue;
+        first = curve.front();
+        second = curve.back();
+        DrawPolyline(image, curve, dashedPass, dashedPass ? dashedGrey : solidGrey);
+      } else {
+        if (!ClipEdge(camera, object, edge, view.m_nearClip, first, second)) continue;
+        if (EdgeToPixels(first, second, p1, p2)) {
+          if (dashedPass) {
+            int k = 0;
+            bool walked = false;
+            cv::Point last;
+            DrawDashed(image, p1, p2, dashedGrey, k, walked, last);
+          } else {
+            DrawSolid(image, p1, p2, solidGrey);
+          }
         }
       }
-      DrawEdgeLabels(view, image, object, projected, edge.from, edge.to, first, second);
+      if (projected != nullptr) {
+        DrawEdgeLabels(view, image, object, *projected, edge.from, edge.to, first, second);
+      }
       ++drawnEdges;
     }
   }
+  return drawnEdges;
+}
+
+}  // namespace
+
+void DrawPolyline(cv::Mat& image, const std::vector<ImagePoint>& polyline, bool dashed,
+                  unsigned char grey) {
+  int k = 0;
+  bool walked = false;
+  cv::Point last;
+  cv::Point p1;
+  cv::Point p2;
+  for (std::size_t i = 0; i + 1 < polyline.size(); ++i) {
+    if (!EdgeToPixels(polyline[i], polyline[i + 1], p1, p2)) continue;
+    if (!dashed) {
+      DrawSolid(image, p1, p2, grey);
+      continue;
+    }
+    DrawDashed(image, p1, p2, grey, k, walked, last);
+  }
+}
+
+void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
+                std::vector<ImagePoint>& projected, std::vector<ImagePoint>& curve) {
+  const CameraModel& camera = view.m_camera;
+  ProjectPoints(camera, object, projected);
+  if (object.numFaces > 0) MarkHiddenPoints(camera, object);
+  if (view.m_pinholeGhost) {
+    // The hidden flags depend on the camera centre alone, which the pinhole shares.
+    const CameraModel pinhole = PinholeOf(camera, view.m_imageWidth, view.m_imageHeight);
+    DrawEdges(view, pinhole, object, image, nullptr, false, curve, kGhostGrey, kGhostGrey);
+  }
+  const int drawnEdges = DrawEdges(view, camera, object, image, &projected, view.m_curvedEdges,
+                                   curve, kDashedGrey, kSolidGrey);
   DrawAngleReadout(view, object, drawnEdges, image);
+}
+
+void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
+                std::vector<ImagePoint>& projected) {
+  std::vector<ImagePoint> curve;
+  DrawObject(view, object, image, projected, curve);
 }

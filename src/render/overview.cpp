@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/clipping.h"
+#include "geometry/curve_sampling.h"
+#include "geometry/radial_map.h"
 #include "render/draw_object.h"
 #include "render/pixel.h"
 
@@ -119,17 +121,147 @@ void DrawGround(const CameraModel& observer, cv::Mat& image) {
   }
 }
 
-// Layer 3: pyramid, depth-1 rectangle, the camera's axes and its centre.
-void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& image) {
+// The point C + depth * R^T (x, y, 1) on the ray of the normalized point (x, y).
+Point3D OnRay(const CameraModel& camera, double x, double y, double depth) {
+  const double(&R)[3][3] = camera.R;
+  const double direction[3] = {(x * R[0][0] + y * R[1][0]) + R[2][0],
+                               (x * R[0][1] + y * R[1][1]) + R[2][1],
+                               (x * R[0][2] + y * R[1][2]) + R[2][2]};
+  return Along(camera.center, direction, depth);
+}
+
+// The pixel at parameter t along the image's border from corner `from` to corner `to`.
+ImagePoint BorderPixel(const ImagePoint& from, const ImagePoint& to, double t) {
+  return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+}
+
+// The part of one side of the image's border whose pixels have a ray, as rays at depth 1: each run
+// of pixels with a ray is found on a coarse scan, its ends are narrowed down by halving to where
+// the rays stop, and the run is sampled as the curved edges are (chords within kCurveTolerance
+// pixels of the pinhole image of the rays). Returns true when some pixel of the side has no ray.
+bool DrawBorderSide(const CameraModel& camera, const ImagePoint& from, const ImagePoint& to,
+                    const CameraModel& observer, cv::Mat& image, std::vector<ImagePoint>& rays) {
+  constexpr int kScan = 64;
+  constexpr int kHalvings = 40;
+  auto hasRay = [&](double t) {
+    const ImagePoint p = BorderPixel(from, to, t);
+    double x = 0.0;
+    double y = 0.0;
+    return RayOfPixel(camera, p.x, p.y, x, y);
+  };
+  auto rayAt = [&](double t) {
+    const ImagePoint p = BorderPixel(from, to, t);
+    double x = (p.x - camera.cx) / camera.fx;
+    double y = (p.y - camera.cy) / camera.fy;
+    // Between two pixels with a ray a narrow stretch may have none; it keeps Undistort's estimate.
+    if (!RayOfPixel(camera, p.x, p.y, x, y)) Undistort(camera, x, y);
+    return ImagePoint{x, y};
+  };
+  bool missing = false;
+  int k = 0;
+  while (k <= kScan) {
+    if (!hasRay(double(k) / kScan)) {
+      missing = true;
+      ++k;
+      continue;
+    }
+    const int first = k;
+    while (k + 1 <= kScan && hasRay(double(k + 1) / kScan)) ++k;
+    const int last = k;
+    ++k;
+    // Narrow each end that is not a corner down to where the rays stop.
+    double lo = double(first) / kScan;
+    double hi = double(last) / kScan;
+    if (first > 0) {
+      double out = double(first - 1) / kScan;
+      for (int i = 0; i < kHalvings; ++i) {
+        const double mid = out + (lo - out) * 0.5;
+        (hasRay(mid) ? lo : out) = mid;
+      }
+    }
+    if (last < kScan) {
+      double out = double(last + 1) / kScan;
+      for (int i = 0; i < kHalvings; ++i) {
+        const double mid = hi + (out - hi) * 0.5;
+        (hasRay(mid) ? hi : out) = mid;
+      }
+    }
+    rays.clear();
+    rays.push_back(rayAt(lo));
+    if (hi > lo) {
+      SampleCurve([&](double t) { return rayAt(lo + (hi - lo) * t); }, rays.front(), rayAt(hi),
+                  camera.fx, camera.fy, rays);
+    }
+    for (std::size_t i = 0; i + 1 < rays.size(); ++i) {
+      DrawSegment(image, observer, OnRay(camera, rays[i].x, rays[i].y, 1.0),
+                  OnRay(camera, rays[i + 1].x, rays[i + 1].y, 1.0), kCameraColour);
+    }
+  }
+  return missing;
+}
+
+// Where the lens folds inside the image, the field of view ends at the fold: the circle of radius
+// foldRadius in the normalized plane, drawn at depth 1 where its image lies inside the image.
+void DrawFoldCircle(const CameraModel& camera, double foldRadius, int width, int height,
+                    const CameraModel& observer, cv::Mat& image) {
+  constexpr int kSteps = 256;
+  auto inside = [&](const ImagePoint& p) {
+    return p.x >= 0.0 && p.x <= width && p.y >= 0.0 && p.y <= height;
+  };
+  double px = foldRadius;
+  double py = 0.0;
+  ImagePoint previous = PixelFromNormalized(camera, px, py);
+  for (int i = 1; i <= kSteps; ++i) {
+    const double angle = 2.0 * kPi * i / kSteps;
+    const double x = foldRadius * std::cos(angle);
+    const double y = foldRadius * std::sin(angle);
+    const ImagePoint pixel = PixelFromNormalized(camera, x, y);
+    if (inside(previous) && inside(pixel)) {
+      DrawSegment(image, observer, OnRay(camera, px, py, 1.0), OnRay(camera, x, y, 1.0),
+                  kCameraColour);
+    }
+    px = x;
+    py = y;
+    previous = pixel;
+  }
+}
+
+// Layer 3: the pyramid through the rays of the image's corner pixels, the outline at depth 1
+// through the rays of its border pixels, the camera's axes and its centre. Fills foldLine with the
+// note on a lens that folds inside the image (empty when it does not).
+void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& image,
+                OverviewScratch& scratch) {
   const CameraModel& camera = view.m_camera;
   const Point3D& centre = camera.center;
-  Point3D farCorners[4];
-  Point3D unit[4];
-  PyramidCorners(camera, PyramidDepth(view), farCorners);
-  PyramidCorners(camera, 1.0, unit);
+  const int width = view.m_imageWidth;
+  const int height = view.m_imageHeight;
+  const ImagePoint corners[4] = {
+      {0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)}, {0.0, double(height)}};
+  const double depth = PyramidDepth(view);
+  bool missing = false;
   for (int i = 0; i < 4; ++i) {
-    DrawSegment(image, observer, centre, farCorners[i], kPyramidColour);
-    DrawSegment(image, observer, unit[i], unit[(i + 1) % 4], kCameraColour);
+    double x = 0.0;
+    double y = 0.0;
+    if (RayOfPixel(camera, corners[i].x, corners[i].y, x, y)) {
+      DrawSegment(image, observer, centre, OnRay(camera, x, y, depth), kPyramidColour);
+    } else {
+      missing = true;
+    }
+    missing =
+        DrawBorderSide(camera, corners[i], corners[(i + 1) % 4], observer, image, scratch.rays) ||
+        missing;
+  }
+  scratch.foldLine.clear();
+  if (missing) {
+    double foldRadius = 0.0;
+    if (RadialFirstBranchLimit(camera.k1, camera.k2, foldRadius)) {
+      DrawFoldCircle(camera, foldRadius, width, height, observer, image);
+      scratch.foldLine = "lens folds back at r = ";
+      AppendNumber(scratch.foldLine, foldRadius, 4);
+      scratch.foldLine += " inside the image: the outline stops at the fold";
+    } else {
+      scratch.foldLine = "part of the image's border has no ray: the outline stops there";
+    }
   }
   const OverviewColour axisColours[3] = {kAxisXColour, kAxisYColour, kAxisZColour};
   for (int row = 0; row < 3; ++row) {
@@ -325,12 +457,15 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
       }
     }
   }
-  DrawCamera(view, camera, image);
+  DrawCamera(view, camera, image, scratch);
   if (hasObject) DrawRays(view, view.m_objects[type], camera, image);
   FormatObserverLine(observer, scratch.observerLine);
   FormatCameraLine(view, scratch.cameraLine);
   DrawText(image, scratch.observerLine, {kOverviewTextLeft, kObserverLineTop}, kOverviewTextColour);
   DrawText(image, scratch.cameraLine, {kOverviewTextLeft, kCameraLineTop}, kCameraColour);
+  if (!scratch.foldLine.empty()) {
+    DrawText(image, scratch.foldLine, {kOverviewTextLeft, kFoldLineTop}, kFoldTextColour);
+  }
 }
 
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image) {

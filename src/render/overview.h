@@ -14,13 +14,19 @@
 //      z blue) with their letters beside the ends that are in view;
 //   2. the selected object, every edge solid; infinite lines run as far as the overview shows
 //      them (to its border or their vanishing point);
-//   3. the camera: its viewing pyramid (four rays from the centre through the corners of the image
-//      rectangle, out to PyramidDepth) with the rectangle where it meets the plane at depth 1 (the
-//      normalized image plane), the camera's own axes (image right red, image down green, viewing
-//      direction blue; kCameraAxisLength long) and its centre as a filled dot;
+//   3. the camera: its true field of view, the rays of the image's own pixels (RayOfPixel, on the
+//      lens's first branch): the pyramid's four edges through the rays of the four corner pixels,
+//      out to PyramidDepth, and the outline where the rays of the border pixels meet the plane at
+//      depth 1 (the normalized image plane), sampled as the curved edges are, so that barrel and
+//      pincushion lenses show their curved field of view; where the lens folds inside the image,
+//      the outline stops at the fold, the fold circle is drawn where its image lies inside the
+//      image, and a corner without a ray has no pyramid edge; then the camera's own axes (image
+//      right red, image down green, viewing direction blue; kCameraAxisLength long) and its centre
+//      as a filled dot;
 //   4. for each point of the object in front of the camera, a ray from the camera centre to it:
 //      bright when the main picture shows the point, faint when its clipper refuses it;
 //   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt;
+//      a third one in kFoldTextColour when part of the image's border has no ray (the lens folds).
 //   and, when the caller passes them, closed outlines in the world (the boards of a calibration
 //   study) between layers 2 and 3, each in its own colour.
 //
@@ -97,6 +103,7 @@ constexpr OverviewColour kPyramidColour{0, 140, 230};
 constexpr OverviewColour kShownRayColour{255, 255, 160};
 constexpr OverviewColour kClippedRayColour{150, 150, 40};
 constexpr OverviewColour kOverviewTextColour{225, 225, 225};
+constexpr OverviewColour kFoldTextColour = kAxisXColour;
 
 cv::Scalar ToScalar(const OverviewColour& colour);
 
@@ -113,6 +120,7 @@ constexpr double kOverviewTextScale = 0.45;
 constexpr int kOverviewTextLeft = 8;
 constexpr int kObserverLineTop = 18;
 constexpr int kCameraLineTop = 38;
+constexpr int kFoldLineTop = 58;
 constexpr int kAxisLetterOffsetX = 5;
 constexpr int kAxisLetterOffsetY = -5;
 
@@ -148,8 +156,9 @@ CameraModel ObserverCamera(const Observer& observer, int width, int height);
 double PyramidDepth(const ViewerState& view);
 
 // The points C + depth * R^T (x, y, 1) of the camera for the corners (xMin, yMin), (xMax, yMin),
-// (xMax, yMax), (xMin, yMax) of its image rectangle, in that order: where the rays through the
-// image corners reach the given depth.
+// (xMax, yMax), (xMin, yMax) of its clip rectangle, in that order: the pyramid that the clippers
+// cut to. It runs through the rays of the image's corner pixels only where the lens is symmetric
+// about the principal point; the overview draws the rays of the corner pixels themselves.
 void PyramidCorners(const CameraModel& camera, double depth, Point3D (&corners)[4]);
 
 // The two text lines, for example
@@ -169,6 +178,8 @@ void DrawOverviewObject(const WireObject& object, const CameraModel& observerCam
 struct OverviewScratch {
   std::string observerLine;
   std::string cameraLine;
+  std::string foldLine;
+  std::vector<ImagePoint> rays;  // one run of the border's rays
 };
 
 // Clears image to the background and draws the overview of view as seen by observer. image is

@@ -1,6 +1,7 @@
 #include "render/pixel.h"
 
 #include <cmath>
+#include <limits>
 
 bool RoundToPixel(double v, int& out) {
   if (!(std::fabs(v) <= kPixelLimit)) return false;  // also rejects NaN
@@ -18,26 +19,59 @@ bool ToPixel(const ImagePoint& p, cv::Point& out) {
 
 namespace {
 
-// Where a parameter range of the edge meets the square, and which coordinate lies on its border.
-struct Cut {
-  double u = 0.0;
-  int axis = -1;  // 0: x = border, 1: y = border, -1: no cut
-  double border = 0.0;
-};
+// a + b as the rounded sum and its exact error (Knuth's TwoSum).
+void TwoSum(double a, double b, double& sum, double& error) {
+  sum = a + b;
+  const double bVirtual = sum - a;
+  const double aVirtual = sum - bVirtual;
+  error = (a - aVirtual) + (b - bVirtual);
+}
 
-// The point at parameter u of base + u * (2 * half), with the coordinate that a cut puts on the
-// border set to it exactly. Computed from the base end, the one nearer the image, so that the
-// result keeps its precision however far away the other end lies; at most a rounding error can
-// take the other coordinate past the border, and that much is clamped.
-ImagePoint PointAt(const ImagePoint& base, const ImagePoint& half, const Cut& cut) {
-  auto along = [&](double b, double h) {
-    const double v = b + 2.0 * (h * cut.u);
-    return v > kPixelLimit ? kPixelLimit : (v < -kPixelLimit ? -kPixelLimit : v);
-  };
-  ImagePoint p{along(base.x, half.x), along(base.y, half.y)};
-  if (cut.axis == 0) p.x = cut.border;
-  if (cut.axis == 1) p.y = cut.border;
-  return p;
+// Adds value to the nonoverlapping expansion parts[0..count) of increasing magnitude, exactly
+// (Shewchuk's Grow-Expansion, zero parts dropped).
+void GrowExpansion(double* parts, int& count, double value) {
+  int kept = 0;
+  double q = value;
+  for (int i = 0; i < count; ++i) {
+    double sum, error;
+    TwoSum(q, parts[i], sum, error);
+    q = sum;
+    if (error != 0.0) parts[kept++] = error;
+  }
+  if (q != 0.0 || kept == 0) parts[kept++] = q;
+  count = kept;
+}
+
+// The coordinate along axis q at which the line through the points (ap, aq) and (bp, bq) meets
+// the line p = border (with ap != bp):
+//     q = (aq * bp - ap * bq + border * (bq - aq)) / (bp - ap).
+// The numerator suffers any amount of cancellation when both points lie far away; its four
+// products are therefore split exactly (fma) and summed as an exact expansion, so that the result
+// is within a few units in its last place however far away the two points are. The inputs are
+// first scaled by a power of two (exact) so that no product or sum can overflow.
+double CrossingAt(double ap, double aq, double bp, double bq, double border) {
+  if (ap == bp) return std::numeric_limits<double>::infinity();  // parallel to the border
+  const double largest =
+      std::fmax(std::fmax(std::fabs(ap), std::fabs(aq)), std::fmax(std::fabs(bp), std::fabs(bq)));
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  const int shift = exponent > 500 ? exponent - 500 : 0;
+  ap = std::ldexp(ap, -shift);
+  aq = std::ldexp(aq, -shift);
+  bp = std::ldexp(bp, -shift);
+  bq = std::ldexp(bq, -shift);
+  const double scaledBorder = std::ldexp(border, -shift);
+  const double factors[4][2] = {{aq, bp}, {-ap, bq}, {scaledBorder, bq}, {-scaledBorder, aq}};
+  double parts[8];
+  int count = 0;
+  for (const auto& f : factors) {
+    const double product = f[0] * f[1];
+    GrowExpansion(parts, count, std::fma(f[0], f[1], -product));
+    GrowExpansion(parts, count, product);
+  }
+  double numerator = 0.0;
+  for (int i = 0; i < count; ++i) numerator += parts[i];  // smallest first
+  return std::ldexp(numerator / (bp - ap), shift);
 }
 
 }  // namespace
@@ -51,39 +85,46 @@ bool EdgeToPixels(const ImagePoint& a, const ImagePoint& b, cv::Point& p1, cv::P
   };
   if (inside(a) && inside(b)) return ToPixel(a, p1) && ToPixel(b, p2);
 
-  // Cut the edge to the square |x|, |y| <= kPixelLimit in one go (Liang-Barsky), on the
-  // parameter u of base + u * (other - base), where base is the end nearer the image. The
-  // difference is kept in halves so that it cannot overflow; both cuts stay on the edge's line,
-  // whichever border each one meets.
-  const bool baseIsA =
-      std::fmax(std::fabs(a.x), std::fabs(a.y)) <= std::fmax(std::fabs(b.x), std::fabs(b.y));
-  const ImagePoint& base = baseIsA ? a : b;
-  const ImagePoint& other = baseIsA ? b : a;
-  const ImagePoint half{other.x * 0.5 - base.x * 0.5, other.y * 0.5 - base.y * 0.5};
-  Cut lo{0.0, -1, 0.0};
-  Cut hi{1.0, -1, 0.0};
-  const double baseAxis[2] = {base.x, base.y};
-  const double halfAxis[2] = {half.x, half.y};
-  for (int axis = 0; axis < 2; ++axis) {
-    const double p = baseAxis[axis];
-    const double h = halfAxis[axis];
-    if (h == 0.0) {
-      if (std::fabs(p) > kPixelLimit) return false;  // parallel to this border, beyond it
-      continue;
-    }
-    // Parameters where the line meets the two borders of this axis. Which border is entered
-    // first follows from the direction, not from comparing the two parameters: with both ends
-    // far away they may round to the same value.
-    const Cut minus{(-kPixelLimit * 0.5 - p * 0.5) / h, axis, -kPixelLimit};
-    const Cut plus{(kPixelLimit * 0.5 - p * 0.5) / h, axis, kPixelLimit};
-    const Cut& enter = h > 0.0 ? minus : plus;
-    const Cut& leave = h > 0.0 ? plus : minus;
-    if (enter.u > lo.u) lo = enter;
-    if (leave.u < hi.u) hi = leave;
-  }
-  if (!(lo.u <= hi.u)) return false;  // nothing of the edge lies in the square
+  // The line through a and b meets the border of the square |x|, |y| <= kPixelLimit where a
+  // crossing of one of the four border lines lies within the other two: each crossing is computed
+  // exactly (CrossingAt), so the cut ends lie on the edge's line however far away both ends are,
+  // and exactly on the border they cross.
+  const double dx = b.x * 0.5 - a.x * 0.5;  // halves: cannot overflow
+  const double dy = b.y * 0.5 - a.y * 0.5;
+  if (dx == 0.0 && dy == 0.0) return false;  // one point, outside the square
+  // Position along the edge, from a towards b: the coordinate along which the edge moves most.
+  const bool alongX = std::fabs(dx) >= std::fabs(dy);
+  const double sign = (alongX ? dx : dy) > 0.0 ? 1.0 : -1.0;
+  auto position = [&](const ImagePoint& p) { return (alongX ? p.x : p.y) * sign; };
 
-  const ImagePoint baseCut = lo.axis < 0 ? base : PointAt(base, half, lo);
-  const ImagePoint otherCut = hi.axis < 0 ? other : PointAt(base, half, hi);
-  return ToPixel(baseIsA ? baseCut : otherCut, p1) && ToPixel(baseIsA ? otherCut : baseCut, p2);
+  bool found = false;
+  ImagePoint enter, leave;  // the line's first and last point in the square, from a to b
+  auto consider = [&](const ImagePoint& p) {
+    if (!found || position(p) < position(enter)) enter = p;
+    if (!found || position(p) > position(leave)) leave = p;
+    found = true;
+  };
+  for (const double border : {-kPixelLimit, kPixelLimit}) {
+    if (dx != 0.0) {
+      const double y = CrossingAt(a.x, a.y, b.x, b.y, border);
+      if (std::fabs(y) <= kPixelLimit) consider({border, y});
+    }
+    if (dy != 0.0) {
+      const double x = CrossingAt(a.y, a.x, b.y, b.x, border);
+      if (std::fabs(x) <= kPixelLimit) consider({x, border});
+    }
+  }
+  if (!found) return false;  // the line passes the square by
+
+  // An end outside the square is replaced by the crossing on its side; an end that rounding
+  // leaves between the crossings while outside the square is pulled onto the border.
+  auto clamp = [](const ImagePoint& p) {
+    return ImagePoint{std::fmax(-kPixelLimit, std::fmin(kPixelLimit, p.x)),
+                      std::fmax(-kPixelLimit, std::fmin(kPixelLimit, p.y))};
+  };
+  if (!inside(a) && position(a) > position(leave)) return false;  // both beyond the square
+  if (!inside(b) && position(b) < position(enter)) return false;  // both before it
+  const ImagePoint first = inside(a) ? a : (position(a) <= position(enter) ? enter : clamp(a));
+  const ImagePoint second = inside(b) ? b : (position(b) >= position(leave) ? leave : clamp(b));
+  return ToPixel(first, p1) && ToPixel(second, p2);
 }

@@ -22,8 +22,8 @@ bool ToPixel(const ImagePoint& p, cv::Point& out);
 
 // The pixel ends of the edge a-b for drawing. When an end lies beyond kPixelLimit, the edge is
 // first cut to the square |x|, |y| <= kPixelLimit: a moved end lies exactly on the border it
-// crosses and on the edge's line (whichever border the line meets first, at any slope), computed
-// from the end nearer the image so that the part near the image keeps its direction as exactly
-// as the conversion allows. False when an end is not finite or nothing of the edge lies in that
-// square: nothing is to be drawn.
+// crosses and, to within a few units in the last place, on the line through a and b, for any
+// finite ends at any slope (the crossing is computed with exact products and sums, so it holds
+// when both ends lie far away too). False when an end is not finite or nothing of the edge lies
+// in that square: nothing is to be drawn.
 bool EdgeToPixels(const ImagePoint& a, const ImagePoint& b, cv::Point& p1, cv::Point& p2);

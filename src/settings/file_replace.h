@@ -1,10 +1,12 @@
 #pragma once
 // Replacing a file's contents the way a careful editor saves: never half-written, and nothing but
-// the contents changes. The new bytes go to a temporary file beside the file, which takes the
-// file's name only when every write and the close succeeded; the file keeps its mode (and its
-// owner and group where the process may set them); a symbolic link is followed and the file it
-// points to is replaced, so the link stays a link. Used for everything the program writes into
-// files of the user's choosing.
+// the contents changes. The new bytes go to a temporary file beside the file, which is flushed to
+// the disk and takes the file's name only when every write, the flush and the close succeeded;
+// the folder is flushed after the rename, so that a power cut leaves the old file or the new one.
+// The file keeps its mode, its extended attributes (its ACL among them) and its owner and group
+// where the process may set them; a symbolic link is followed, as the kernel would follow it, and
+// the file it points to is replaced, so the link stays a link. Used for everything the program
+// writes into files of the user's choosing.
 #include <cstddef>
 #include <string>
 
@@ -18,15 +20,27 @@ enum class LinkPolicy {
 // as it was, when
 //  * the file exists but the user may not write it (its permission bits, a read-only file
 //    system), or it is not a regular file (a folder, a device, a pipe);
+//  * with kFollow, a link on the way lies in a sticky folder that everyone may write (such as
+//    /tmp) and belongs to neither this process's user nor the folder's owner: the link protection
+//    the kernel gives with fs.protected_symlinks, applied at every link of the chain whatever that
+//    setting says;
 //  * the temporary file cannot be created for another reason than the folder's permission, a
-//    write fails or comes up short (a full disk, a file size limit), the close or the rename
-//    fails.
+//    write fails or comes up short (a full disk, a file size limit), the flush of the temporary
+//    file, its close or the rename fails.
+// The result is false too when flushing the folder after the rename fails: the file then has its
+// new contents, which a power cut may still take back. (A folder that may be searched but not read
+// is flushed with its whole file system; one whose file system cannot flush folders, EINVAL,
+// counts as flushed.)
 // The file is written in place instead of replaced where replacing would change more than its
-// contents or is not allowed: when it has other names (hard links), when this process may not
-// give a new file the old one's owner and group, and when the folder refuses a new file or the
-// rename (a read-only folder, a sticky folder such as /tmp) but the file itself may be written.
-// In place means all of it, or, when a write fails, its old contents are put back as far as the
-// system allows and the result is false; a size beyond the file size limit is refused before
-// anything is written. A new file gets the mode that creating it gives (0666 less the umask).
+// contents or is not allowed: when it has other names (hard links; with kFollow only), when this
+// process may not give a new file the old one's owner and group or one of the old one's extended
+// attributes (or may not read one), and when the folder refuses a new file or the rename (a
+// read-only folder, a sticky folder such as /tmp) but the file itself may be written. In place
+// means all of it, flushed to the disk, or, when a write or the flush fails, its old contents are
+// put back as far as the system allows and the result is false; a size beyond the file size limit
+// is refused before anything is written. With kReplace a file with other names is never written:
+// its entry in the folder is replaced (the other names keep the old contents), or the result is
+// false. A new file gets what creating it gives: 0666 less the umask, or what the folder's default
+// ACL says.
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size,
                  LinkPolicy links = LinkPolicy::kFollow);

@@ -42,9 +42,22 @@ struct ViewerState {
   int m_showPixelCoord = 0;  // 0 off, non-zero on
   int m_showWorldCoord = 0;  // 0 off, non-zero on
 
+  // Drawing switches of the dialog's context menu (and the command line), off at start-up and not
+  // stored in the settings file: every edge drawn as the lens images it (a curve, not the chord
+  // between its ends), and the picture of the ideal pinhole with the same fx, fy, cx, cy drawn
+  // dimly underneath.
+  bool m_curvedEdges = false;
+  bool m_pinholeGhost = false;
+  // The full distortion coefficients of the calibration file the intrinsics came from (OpenCV's
+  // order, 4, 5, 8, 12 or 14 of them), kept while the camera's fx ... p2 are still the file's;
+  // empty otherwise (start-up, a file not loaded, or an "Apply" that changed them).
+  std::vector<double> m_fileDistortion;
+
   // Scratch list of projected points, reused by every drawing so that a redraw allocates nothing
   // once it has grown to the largest object.
   std::vector<ImagePoint> m_projected;
+  // Scratch polyline of one curved edge, reused the same way.
+  std::vector<ImagePoint> m_curve;
 };
 
 constexpr double kNearClip = 0.01;

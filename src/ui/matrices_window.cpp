@@ -16,9 +16,9 @@ MatricesWindow::MatricesWindow(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(text_);
-  // Room for the widest line (P's rows) and every line of the text.
+  // Room for the widest line (P's rows, the fold statement's) and every line of the text.
   const QFontMetrics metrics(text_->font());
-  resize(metrics.horizontalAdvance(QLatin1Char('0')) * 84, metrics.lineSpacing() * 30);
+  resize(metrics.horizontalAdvance(QLatin1Char('0')) * 120, metrics.lineSpacing() * 34);
 }
 
 void MatricesWindow::ShowMatrices(const CameraMatrices& matrices) {
@@ -27,11 +27,14 @@ void MatricesWindow::ShowMatrices(const CameraMatrices& matrices) {
   shown_ = text;
   text_->setPlainText(text);
   if (matrices.folds) {
-    // The fold is said on the last line of the text (the one before the final line break).
+    // The fold statement ends the text: its first line and every line after it are red.
     QTextBlock block = text_->document()->lastBlock();
-    while (block.isValid() && block.text().isEmpty()) block = block.previous();
+    while (block.isValid() && !block.text().startsWith(QStringLiteral("the lens folds"))) {
+      block = block.previous();
+    }
+    if (!block.isValid()) return;
     QTextCursor cursor(block);
-    cursor.select(QTextCursor::BlockUnderCursor);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     QTextCharFormat red;
     red.setForeground(QColor(200, 0, 0));
     cursor.mergeCharFormat(red);

@@ -2,7 +2,7 @@
 // The window "Camera Matrices": the matrices of the camera in use (calibration/camera_matrices.h)
 // as monospaced, read-only text that can be selected and copied, kept up to date by the dialog
 // after every command and key while it is shown. When the lens folds back inside the image, the
-// line that says so is red.
+// lines that say so (the end of the text) are red.
 #include <QWidget>
 
 #include "calibration/camera_matrices.h"

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <cctype>
 #include <cmath>
 #include <exception>
 
@@ -24,6 +25,7 @@
 #include "ui/dialog_template.h"
 #include "ui/image_window.h"
 #include "ui/key_filter.h"
+#include "ui/lens_window.h"
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
 #include "ui/study_window.h"
@@ -46,11 +48,12 @@ constexpr const char* kKeyHelp =
     "Shift or Ctrl + Up / Down\ttilt up / down\n"
     "Page Up / Page Down\traise / lower the camera\n\n"
     "They act in this dialog and in the windows \"image\", \"overview\", \"Camera "
-    "Matrices\" and \"Calibration Study\".\n\n"
+    "Matrices\", \"lens\" and \"Calibration Study\".\n\n"
     "F1\tthis note\n"
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
+    "F4\topen or close the lens distortion (D in it: the terms a calibration file lost)\n"
     "F5\topen or close the calibration study\n"
     "Enter runs \"Set\"; Escape ends the program.";
 
@@ -91,6 +94,7 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
 
   m_overview = std::make_unique<OverviewWindow>(m_state);
   m_matrices = new MatricesWindow(this);
+  m_lens = std::make_unique<LensWindow>(m_state);
   StudyWindow::Hooks hooks;
   hooks.camera = [this] { return CurrentIntrinsics(m_state); };
   hooks.useEstimate = [this](const CameraIntrinsics& estimate) {
@@ -190,6 +194,7 @@ void CQuorvistaDlg::RefreshCompanions() {
   m_overview->SetOutlines(study != nullptr ? StudyOutlines(*study, m_state.m_camera)
                                            : std::vector<OverviewOutline>());
   m_overview->Redraw();
+  m_lens->Redraw();
   if (m_matrices->isVisible()) {
     m_matrices->ShowMatrices(
         ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
@@ -271,6 +276,7 @@ void CQuorvistaDlg::OnKeyDown(NavKey key, bool modifier) {
 
 void CQuorvistaDlg::accept() {
   m_overview->Close();
+  m_lens->Close();
   m_matrices->close();
   m_study->close();
   CloseImageWindows();
@@ -279,6 +285,7 @@ void CQuorvistaDlg::accept() {
 
 void CQuorvistaDlg::reject() {
   m_overview->Close();
+  m_lens->Close();
   m_matrices->close();
   m_study->close();
   CloseImageWindows();
@@ -295,10 +302,23 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
       menu.addAction(QStringLiteral("Camera &Matrices\tF3"), this, &CQuorvistaDlg::ToggleMatrices);
   matrices->setCheckable(true);
   matrices->setChecked(MatricesShown());
+  QAction* lens =
+      menu.addAction(QStringLiteral("Le&ns Distortion\tF4"), this, &CQuorvistaDlg::ToggleLens);
+  lens->setCheckable(true);
+  lens->setChecked(LensOpen());
   QAction* study =
       menu.addAction(QStringLiteral("Calibration &Study\tF5"), this, &CQuorvistaDlg::ToggleStudy);
   study->setCheckable(true);
   study->setChecked(StudyShown());
+  menu.addSeparator();
+  QAction* curved =
+      menu.addAction(QStringLiteral("C&urved Edges"), this, &CQuorvistaDlg::ToggleCurvedEdges);
+  curved->setCheckable(true);
+  curved->setChecked(m_state.m_curvedEdges);
+  QAction* ghost =
+      menu.addAction(QStringLiteral("Pinhole &Ghost"), this, &CQuorvistaDlg::TogglePinholeGhost);
+  ghost->setCheckable(true);
+  ghost->setChecked(m_state.m_pinholeGhost);
   menu.addSeparator();
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
@@ -306,6 +326,16 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   menu.addAction(QStringLiteral("&Close"), this, &CQuorvistaDlg::reject);
   menu.addSeparator();
   menu.addAction(QStringLiteral("&About Quorvista..."), this, &CQuorvistaDlg::ShowAboutBox);
+}
+
+void CQuorvistaDlg::ToggleCurvedEdges() {
+  m_state.m_curvedEdges = !m_state.m_curvedEdges;
+  Refresh();
+}
+
+void CQuorvistaDlg::TogglePinholeGhost() {
+  m_state.m_pinholeGhost = !m_state.m_pinholeGhost;
+  Refresh();
 }
 
 void CQuorvistaDlg::ShowAboutBox() {
@@ -329,6 +359,9 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
       return true;
     case Qt::Key_F3:
       ToggleMatrices();
+      return true;
+    case Qt::Key_F4:
+      ToggleLens();
       return true;
     case Qt::Key_F5:
       ToggleStudy();
@@ -367,6 +400,17 @@ void CQuorvistaDlg::ToggleOverview() {
 
 bool CQuorvistaDlg::OverviewOpen() const { return m_overview->IsOpen(); }
 
+void CQuorvistaDlg::ToggleLens() {
+  if (m_lens->IsOpen()) {
+    m_lens->Close();
+  } else {
+    const cv::Size size = m_lens->PictureSize();
+    m_lens->Open(FirstPlaceBeside(*this, m_imageWindow.Window(), QSize(size.width, size.height)));
+  }
+}
+
+bool CQuorvistaDlg::LensOpen() const { return m_lens->IsOpen(); }
+
 void CQuorvistaDlg::ToggleMatrices() {
   if (m_matrices->isVisible()) {
     m_matrices->close();
@@ -402,7 +446,11 @@ bool CQuorvistaDlg::StudyShown() const { return m_study->isVisible(); }
 void CQuorvistaDlg::LoadCamera(const QString& path) {
   CameraIntrinsics intrinsics;
   std::string message;
-  if (!ReadCalibrationFile(QFile::encodeName(path).toStdString(), intrinsics, message)) {
+  const bool loaded =
+      ReadCalibrationFile(QFile::encodeName(path).toStdString(), intrinsics, message);
+  // The reader's messages start in lower case, to follow "quorvista: "; a box starts a sentence.
+  if (!message.empty()) message[0] = static_cast<char>(std::toupper(message[0]));
+  if (!loaded) {
     Warn(QString::fromStdString(message));
     return;
   }

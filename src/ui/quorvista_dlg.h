@@ -20,6 +20,7 @@
 #include "viewer/viewer.h"
 
 class QMenu;
+class LensWindow;
 class MatricesWindow;
 class NavigationKeyFilter;
 class OverviewWindow;
@@ -75,6 +76,15 @@ class CQuorvistaDlg : public QDialog {
   void ToggleMatrices();
   bool MatricesShown() const;
   const MatricesWindow& Matrices() const { return *m_matrices; }
+  // The drawing switches "Curved Edges" and "Pinhole Ghost" of the context menu: each turns its
+  // member over and redraws. Off at start-up, not stored in the settings file.
+  void ToggleCurvedEdges();
+  void TogglePinholeGhost();
+  // The window "lens" (F4, "Lens Distortion"): opened or closed.
+  void ToggleLens();
+  bool LensOpen() const;
+  const LensWindow& Lens() const { return *m_lens; }
+  LensWindow& Lens() { return *m_lens; }
   // The window "Calibration Study" (F5): shown or closed. While it is shown with a result, the
   // overview draws the study's boards.
   void ToggleStudy();
@@ -106,9 +116,10 @@ class CQuorvistaDlg : public QDialog {
   // Redraws and shows the picture. A refused image size is reported (after a key only when it is
   // not the size reported last) and the old picture stays.
   bool Refresh(RefreshCause cause = RefreshCause::kCommand);
-  // The windows beside the picture that follow the camera: the overview and the matrices.
+  // The windows beside the picture that follow the camera: the overview, the matrices and the
+  // lens.
   void RefreshCompanions();
-  // F1, F2, F3 in any window of the program; true when taken.
+  // F1 to F4 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
 
@@ -120,6 +131,7 @@ class CQuorvistaDlg : public QDialog {
   std::unique_ptr<NavigationKeyFilter> m_keyFilter;
   std::unique_ptr<OverviewWindow> m_overview;
   MatricesWindow* m_matrices = nullptr;  // a window of its own, owned by the dialog
+  std::unique_ptr<LensWindow> m_lens;
   bool m_matricesPlaced = false;
   StudyWindow* m_study = nullptr;  // a window of its own, owned by the dialog
   bool m_studyPlaced = false;

@@ -5,6 +5,12 @@
 
 void ApplyIntrinsics(ViewerState& state) {
   CameraModel& camera = state.m_camera;
+  // The file's full lens stays only while the camera keeps the file's values.
+  if (!(camera.fx == state.m_fx && camera.fy == state.m_fy && camera.cx == state.m_cx &&
+        camera.cy == state.m_cy && camera.k1 == state.m_k1 && camera.k2 == state.m_k2 &&
+        camera.p1 == state.m_p1 && camera.p2 == state.m_p2)) {
+    state.m_fileDistortion.clear();
+  }
   camera.fx = state.m_fx;
   camera.fy = state.m_fy;
   camera.cx = state.m_cx;
@@ -44,7 +50,7 @@ bool Refresh(ViewerState& state, const ImageSink& show, std::string* error) {
   state.m_image.setTo(0);
   const int type = state.m_objectType;
   if (type >= 0 && type < kObjectCount) {
-    DrawObject(state, state.m_objects[type], state.m_image, state.m_projected);
+    DrawObject(state, state.m_objects[type], state.m_image, state.m_projected, state.m_curve);
   }
   if (show) show(state.m_image);
   return true;
@@ -62,6 +68,7 @@ void ApplyCalibration(ViewerState& state, const CameraIntrinsics& intrinsics) {
   state.m_imageWidth = intrinsics.width;
   state.m_imageHeight = intrinsics.height;
   ApplyIntrinsics(state);
+  state.m_fileDistortion = intrinsics.fileDistortion;
 }
 
 CameraIntrinsics CurrentIntrinsics(const ViewerState& state) {

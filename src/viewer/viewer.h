@@ -11,7 +11,7 @@
 using ImageSink = std::function<void(const cv::Mat& image)>;
 
 // Copies m_fx ... m_p2 into the camera and recomputes its image bounds for m_imageWidth x
-// m_imageHeight.
+// m_imageHeight. When that changes one of the camera's fx ... p2, m_fileDistortion is cleared.
 void ApplyIntrinsics(ViewerState& state);
 
 // Start-up after the settings have been read, without the first picture: intrinsics, pose and
@@ -31,7 +31,8 @@ bool StartViewer(ViewerState& state, const ImageSink& show, std::string* error);
 bool Refresh(ViewerState& state, const ImageSink& show, std::string* error);
 
 // A calibration's intrinsics and image size become the inputs m_fx ... m_p2, m_imageWidth and
-// m_imageHeight, and then the camera's (ApplyIntrinsics), as after "Apply"; the pose stays.
+// m_imageHeight, and then the camera's (ApplyIntrinsics), as after "Apply"; the pose stays. The
+// file's full coefficients (fileDistortion) become m_fileDistortion.
 void ApplyCalibration(ViewerState& state, const CameraIntrinsics& intrinsics);
 
 // The camera in use as a calibration: its intrinsics and the size of the picture.

@@ -163,7 +163,7 @@ TEST(ReadOpenCvFile, LoadsWithoutTheHigherTermsAndNamesTheNonZeroOnes) {
       EXPECT_EQ(out.p1, 1e-4);
       EXPECT_EQ(out.p2, -2e-4);
       const std::string head =
-          "The calibration file '" + path + "' was loaded without " + c.names +
+          "the calibration file '" + path + "' was loaded without " + c.names +
           ": the lens model has k1, k2, p1 and p2 only; over the border of the "
           "image the two models differ by up to ";
       ASSERT_EQ(message.substr(0, head.size()), head) << message;
@@ -174,6 +174,49 @@ TEST(ReadOpenCvFile, LoadsWithoutTheHigherTermsAndNamesTheNonZeroOnes) {
       EXPECT_GT(figure, 0.0) << message;
       EXPECT_EQ(message.find('\n'), std::string::npos);
     }
+  }
+}
+
+// Where the distance cannot be given as a figure, the note says what is known: beyond 10^6 pixels
+// no figure (k3 = 1e300 would print 300 digits), none that cannot be computed (fx = 1e-300 puts
+// the border's rays at infinity: "nan pixels"), and none where the model kept folds back inside
+// the image (the border's rays are not the model's there); the fold radius then is
+// sqrt(-1 / (3 k1)) for k2 = 0, here sqrt(1 / 0.9) = 1.0540925..., with 6 significant digits.
+TEST(ReadOpenCvFile, NoteSaysWhatIsKnownWhereNoDistanceCanBeGiven) {
+  struct Case {
+    const char* label;
+    cv::Mat K;
+    std::vector<double> dist;
+    const char* tail;  // after "...k1, k2, p1 and p2 only; "
+  };
+  const Case cases[] = {
+      {"k3 = 1e300",
+       CameraMatrix(300.0, 300.0, 320.0, 240.0),
+       {0.0, 0.0, 0.0, 0.0, 1e300},
+       "over the border of the image the two models differ by more than 10^6 pixels."},
+      {"fx = fy = 1e-300",
+       CameraMatrix(1e-300, 1e-300, 320.0, 240.0),
+       {0.0, 0.0, 0.0, 0.0, 0.01},
+       "how far apart the two models put the border of the image cannot be measured."},
+      {"k1 folds inside the image",
+       CameraMatrix(300.0, 300.0, 320.0, 240.0),
+       {-0.3, 0.0, 0.0, 0.0, 0.01},
+       "the model kept folds back inside the image, at r = 1.05409, so no pixel difference "
+       "between the two models is given."},
+  };
+  TempWorkDir dir;
+  const std::string path = dir.path() + "/camera.yml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(path, FileStorageText(".yml", [&](cv::FileStorage& fs) {
+                WriteCalibration(fs, c.K, Coefficients(c.dist, false), 640, 480);
+              }));
+    CameraIntrinsics out;
+    std::string message;
+    ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
+    EXPECT_EQ(message, "the calibration file '" + path +
+                           "' was loaded without k3: the lens model has k1, k2, p1 and p2 only; " +
+                           c.tail);
   }
 }
 
@@ -246,6 +289,7 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
     const char* label;
     std::string text;
     CameraIntrinsics expected;
+    const char* note = "";  // what follows "the calibration file 'PATH' " in the note, if any
   };
   CameraIntrinsics awkward{612.34567890123457,
                            333.33333333333331,
@@ -279,6 +323,13 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
        awkward},
       {"column of coefficients", Replaced(kRosFile, "rows: 1\n  cols: 5", "rows: 5\n  cols: 1"),
        awkward},
+      // ROS's calibrator wrote plumb_bob with k1 k2 p1 p2 only, a 1x4 distortion_coefficients.
+      {"plumb_bob with 4 coefficients",
+       Replaced(Replaced(kRosFile, "cols: 5", "cols: 4"), ", 0]\nrect", "]\nrect"), awkward},
+      // ROS's own parser reads a file without distortion_model as plumb_bob; so does this one,
+      // and says so.
+      {"no distortion_model", Replaced(kRosFile, "distortion_model: plumb_bob\n", ""), awkward,
+       "has no distortion_model and was read as plumb_bob, as ROS reads it."},
   };
   TempWorkDir dir;
   const std::string path = dir.path() + "/camera_info.yaml";
@@ -288,7 +339,7 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
     CameraIntrinsics out;
     std::string message = "stale";
     ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
-    EXPECT_EQ(message, "");
+    EXPECT_EQ(message, *c.note == '\0' ? "" : "the calibration file '" + path + "' " + c.note);
     EXPECT_TRUE(SameIntrinsics(out, c.expected));
   }
 }
@@ -309,7 +360,7 @@ TEST(ReadRosFile, RationalPolynomialLoadsWithoutK3ToK6) {
   EXPECT_EQ(out.k2, 0.05);
   EXPECT_EQ(out.p1, 0.001);
   EXPECT_EQ(out.p2, -0.002);
-  const std::string head = "The calibration file '" + path +
+  const std::string head = "the calibration file '" + path +
                            "' was loaded without k3 and k5: the lens model has k1, k2, p1 and p2 "
                            "only; over the border of the image the two models differ by up to ";
   EXPECT_EQ(message.substr(0, head.size()), head) << message;
@@ -345,6 +396,13 @@ std::string RosWith(const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   if (at == std::string::npos) return "test error: no line " + from;
   text.replace(at, text.find('\n', at) - at, to);
+  return text;
+}
+
+// count copies of piece.
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
   return text;
 }
 
@@ -523,14 +581,17 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
       {"ROS fisheye", RosWith("distortion_model:", "distortion_model: fisheye"),
        "the distortion model 'fisheye' is not one the lens model can show (plumb_bob or "
        "rational_polynomial)"},
-      {"ROS no distortion_model", RosWith("distortion_model:", ""),
-       "the field 'distortion_model' is missing"},
+      // ROS reads a file without distortion_model as plumb_bob: 4 or 5 coefficients.
+      {"ROS no distortion_model, 8 coefficients",
+       Replaced(RosWith("distortion_model:", ""), "  rows: 1\n  cols: 5\n  data: [-0.337287,",
+                "  rows: 1\n  cols: 8\n  data: [0, 0, 0, -0.337287,"),
+       "plumb_bob (the file has no distortion_model) has 4 or 5 coefficients, not 8"},
       {"ROS distortion_model a list", RosWith("distortion_model:", "distortion_model: [a, b]"),
        "the field 'distortion_model' is not a name"},
-      {"ROS plumb_bob with 4",
-       Replaced(RosWith("  data: [-0.337287", "  data: [-0.337287, 0.106946, 0.000931, -0.000313]"),
-                "cols: 5", "cols: 4"),
-       "the distortion model 'plumb_bob' has 5 coefficients, not 4"},
+      {"ROS plumb_bob with 6",
+       Replaced(RosWith("  data: [-0.337287", "  data: [-0.337287, 0.106946, 0, 0, 0, 0]"),
+                "cols: 5", "cols: 6"),
+       "the distortion model 'plumb_bob' has 4 or 5 coefficients, not 6"},
       {"ROS rational_polynomial with 5",
        RosWith("distortion_model:", "distortion_model: rational_polynomial"),
        "the distortion model 'rational_polynomial' has 8 coefficients, not 5"},
@@ -585,12 +646,13 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
        "it is neither an OpenCV calibration file (YAML, XML or JSON) nor a ROS camera_info file "
        "(YAML error at line 2, column 13: end of sequence flow not found)"},
       {"broken OpenCV YAML", std::string(kOpenCvHeader) + "image_width: 640\nimage_height 480\n",
-       "it is not a valid OpenCV file: OpenCV cannot parse it (line 4: Missing ':')"},
+       "it is not a valid OpenCV YAML file: OpenCV cannot parse it (line 4: Missing ':')"},
       {"broken XML", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<image_width>640</image_height>\n",
-       "it is not a valid OpenCV file: OpenCV cannot parse it (line 3: Mismatched closing tag)"},
+       "it is not a valid OpenCV XML file: OpenCV cannot parse it (line 3: Mismatched closing "
+       "tag)"},
       // OpenCV's XML parser would crash on these (a null pointer read at the end of the text).
       {"XML cut after an attribute's '='", "<?xml equidistant=",
-       "it is not a valid OpenCV file: its XML ends after an '=', in the middle of a tag"},
+       "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag"},
       {"XML file cut inside a tag",
        CutAfter(FileStorageText(".xml",
                                 [](cv::FileStorage& fs) {
@@ -598,11 +660,27 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
                                 }),
                 "<camera_matrix type_id=") +
            " \n\t ",
-       "it is not a valid OpenCV file: its XML ends after an '=', in the middle of a tag"},
+       "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag"},
       {"nested too deep",
        std::string(kOpenCvHeader) + "a: " + std::string(65, '[') + "1" + std::string(65, ']') +
            "\n",
        "it nests more than 64 levels deep, far deeper than a calibration file"},
+      // Each of these, under 1 MB, overflowed the stack of OpenCV's parser: block sequences
+      // without brackets, and brackets inside quoted text (in a string, or an XML attribute)
+      // that a count of all brackets took for closing ones.
+      {"YAML block sequences nested 40 000 deep",
+       std::string(kOpenCvHeader) + "a: " + Repeated("- ", 40000) + "1\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"JSON sequences nested 100 000 deep, each holding \"]\"",
+       "{ \"a\": " + Repeated("[\"]\",", 100000) + "1" + std::string(100000, ']') + " }\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"XML elements nested 40 000 deep, each with an attribute \"]\"",
+       "<?xml version=\"1.0\"?>\n<opencv_storage>\n" + Repeated("<a b=\"]\">", 40000) +
+           "\n</opencv_storage>\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"broken OpenCV JSON", "{\"image_width\": 640, \"image_height\" 480}\n",
+       "it is not a valid OpenCV JSON file: OpenCV cannot parse it (line 1: Missing ':' between "
+       "key and value)"},
   };
 
   TempWorkDir dir;
@@ -613,7 +691,7 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
     CameraIntrinsics out = Sentinel();
     std::string message = "stale";
     EXPECT_FALSE(ReadCalibrationFile(path, out, message));
-    EXPECT_EQ(message, "The calibration file '" + path + "' was not loaded: " + c.reason + ".");
+    EXPECT_EQ(message, "the calibration file '" + path + "' was not loaded: " + c.reason + ".");
     EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
   }
 }
@@ -632,6 +710,11 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
   const std::string largest = dir.path() + "/largest.yml";  // exactly the limit: read, then judged
   WriteFile(largest, kOpenCvHeader);
   ASSERT_EQ(truncate(largest.c_str(), static_cast<off_t>(kMaxCalibrationFileBytes)), 0);
+  // Text without an OpenCV header goes to yaml-cpp, which keeps some 250 bytes per byte read.
+  const std::string largeRos = dir.path() + "/large_ros.yaml";
+  WriteFile(largeRos, "image_width: 640\n" + std::string(kMaxYamlCppBytes, '#') + "\n");
+  const std::string largestRos = dir.path() + "/largest_ros.yaml";  // the limit: read, then judged
+  WriteFile(largestRos, "frames: 12\n" + std::string(kMaxYamlCppBytes - 12, '#') + "\n");
 
   struct Case {
     std::string path;
@@ -646,15 +729,19 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
       {folder, folder, "it is a folder, not a file"},
       {fifo, fifo, "it is not a regular file but a device, a pipe or a socket"},
       {"/dev/null", "/dev/null", "it is not a regular file but a device, a pipe or a socket"},
-      {large, large, "it is larger than 16 MiB, far too large for a calibration file"},
+      {large, large, "it is larger than 1 MiB, far too large for a calibration file"},
       {largest, largest, "it is not a text file (it holds NUL bytes)"},
+      {largeRos, largeRos, "it is larger than 64 KiB, far too large for a ROS camera_info file"},
+      {largestRos, largestRos,
+       "it holds no camera calibration (none of the fields image_width, image_height, "
+       "camera_matrix, distortion_model and distortion_coefficients)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     CameraIntrinsics out = Sentinel();
     std::string message;
     EXPECT_FALSE(ReadCalibrationFile(c.path, out, message));
-    EXPECT_EQ(message, "The calibration file '" + c.shown + "' was not loaded: " + c.reason + ".");
+    EXPECT_EQ(message, "the calibration file '" + c.shown + "' was not loaded: " + c.reason + ".");
     EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
   }
 }

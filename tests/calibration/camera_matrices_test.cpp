@@ -439,9 +439,12 @@ TEST(FormatMatricesJson, ParsesAndGivesTheSameDoublesBack) {
     Json root;
     ASSERT_TRUE(JsonParser(text).Parse(root)) << text;
     ASSERT_EQ(root.kind, Json::kObject);
-    const char* keys[] = {"K", "dist", "R", "C", "t", "P", "image_size", "bounds", "fold_radius"};
-    ASSERT_EQ(root.members.size(), 9u) << text;
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(root.members[i].first, keys[i]);
+    // clang-format off
+    const char* keys[] = {"K", "dist", "R", "C", "t", "P", "image_size", "bounds", "fold_radius",
+                          "fold", "corner_radius", "folds_inside_image", "image_radii"};
+    // clang-format on
+    ASSERT_EQ(root.members.size(), 13u) << text;
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(root.members[i].first, keys[i]);
     ExpectRows(root.members[0].second, m.K);
     ExpectVector(root.members[1].second, m.dist, 4);
     ExpectRows(root.members[2].second, m.R);
@@ -464,6 +467,51 @@ TEST(FormatMatricesJson, ParsesAndGivesTheSameDoublesBack) {
     } else {
       EXPECT_EQ(fold.kind, Json::kNull);
     }
+    // The radial map's shape and the statement, with the very doubles of ComputeCameraMatrices.
+    const Json& shape = root.members[9].second;
+    ASSERT_EQ(shape.kind, Json::kObject);
+    ASSERT_EQ(shape.members.size(), 4u);
+    const RadialFold& f = m.fold.fold;
+    const struct {
+      const char* name;
+      bool has;
+      double value;
+    } points[] = {{"radius", f.folds, f.foldRadius},
+                  {"image_radius", f.folds, f.foldImageRadius},
+                  {"turn_radius", f.turns, f.turnRadius},
+                  {"turn_image_radius", f.turns, f.turnImageRadius}};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(shape.members[i].first, points[i].name);
+      if (points[i].has) {
+        EXPECT_TRUE(Holds(shape.members[i].second, points[i].value)) << points[i].name;
+      } else {
+        EXPECT_EQ(shape.members[i].second.kind, Json::kNull) << points[i].name;
+      }
+    }
+    EXPECT_TRUE(Holds(root.members[10].second, m.fold.cornerRadius));
+    EXPECT_EQ(root.members[11].second.kind, Json::kBool);
+    EXPECT_EQ(root.members[11].second.kind == Json::kBool &&
+                  text.find("\"folds_inside_image\": true") != std::string::npos,
+              m.fold.foldsInsideImage);
+    const Json& bands = root.members[12].second;
+    ASSERT_EQ(bands.kind, Json::kArray);
+    ASSERT_EQ(bands.items.size(), m.fold.bands.size());
+    for (std::size_t i = 0; i < bands.items.size(); ++i) {
+      const Json& band = bands.items[i];
+      const ImageRadiusBand& expected = m.fold.bands[i];
+      ASSERT_EQ(band.kind, Json::kObject);
+      ASSERT_EQ(band.members.size(), 5u);
+      EXPECT_EQ(band.members[0].first, "from");
+      EXPECT_TRUE(Holds(band.members[0].second, expected.from));
+      EXPECT_EQ(band.members[1].first, "to");
+      EXPECT_TRUE(Holds(band.members[1].second, expected.to));
+      EXPECT_EQ(band.members[2].first, "before_fold");
+      EXPECT_TRUE(Holds(band.members[2].second, expected.preimages.beforeFold));
+      EXPECT_EQ(band.members[3].first, "beyond_fold");
+      EXPECT_TRUE(Holds(band.members[3].second, expected.preimages.beyondFold));
+      EXPECT_EQ(band.members[4].first, "opposite_side");
+      EXPECT_TRUE(Holds(band.members[4].second, expected.preimages.oppositeSide));
+    }
   }
 }
 
@@ -476,7 +524,7 @@ TEST(FormatMatricesJson, FoldRadiusIsANumberOnlyWhenTheLensFolds) {
   ASSERT_FALSE(mild.folds);
   EXPECT_NE(FormatMatricesJson(folding).find("\"fold_radius\": 1.825741858350553"),
             std::string::npos);
-  EXPECT_NE(FormatMatricesJson(mild).find("\"fold_radius\": null\n"), std::string::npos);
+  EXPECT_NE(FormatMatricesJson(mild).find("\"fold_radius\": null,\n"), std::string::npos);
 }
 
 // --- Text -------------------------------------------------------------------------------------
@@ -522,8 +570,61 @@ TEST(FormatMatricesText, LabelsAlignedRowsAndTheFoldLineLast) {
   EXPECT_NE(text.find("  [  300    0  320  ]\n  [    0  300  240  ]\n  [    0    0    1  ]\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(lines.back(),
-            "the lens folds back at r = 1.82574: beyond it the picture shows no real preimage");
+  // The fold statement ends the text: k1 = -0.1, k2 = 0 reaches its largest image radius 1.217 at
+  // r = 1.826 and then falls through 0, so every image radius below 1.217 has a ray beyond the fold
+  // and one on the opposite side too, and the radii up to the corner only the latter.
+  ASSERT_GE(lines.size(), 3u);
+  const std::vector<std::string> fold(lines.end() - 3, lines.end());
+  EXPECT_EQ(fold[0],
+            "the lens folds back at r = 1.82574, where the image radius reaches 1.21716; farthest "
+            "corner 1.33333");
+  EXPECT_EQ(fold[1],
+            "  image radius 0 to 1.21716: three preimages: one before the fold, one beyond it and "
+            "one on the opposite side");
+  EXPECT_EQ(fold[2],
+            "  image radius 1.21716 to 1.33333: one preimage, on the opposite side; none before "
+            "the fold");
+}
+
+TEST(FormatMatricesText, TheFoldStatementOfALensThatTurnsAndGrowsAgain) {
+  // k1 = -0.5, k2 = 0.1: the map falls after r = 1 (image radius 0.6) and grows again after
+  // r = sqrt(2) (image radius 0.566); the corner radius 4/3 is imaged from r ~ 2.04 only.
+  const CameraMatrices m =
+      ComputeCameraMatrices(Camera(300, 300, 320, 240, -0.5, 0.1, 0, 0), 640, 480);
+  ASSERT_TRUE(m.folds);
+  const std::vector<std::string> lines = Lines(FormatMatricesText(m));
+  ASSERT_GE(lines.size(), 4u);
+  const std::vector<std::string> fold(lines.end() - 4, lines.end());
+  EXPECT_EQ(fold[0],
+            "the lens folds back at r = 1, where the image radius reaches 0.6; farthest corner "
+            "1.33333");
+  EXPECT_EQ(fold[1], "  image radius 0 to 0.565685: one preimage, before the fold");
+  EXPECT_EQ(
+      fold[2],
+      "  image radius 0.565685 to 0.6: three preimages: one before the fold and two beyond it");
+  EXPECT_EQ(fold[3],
+            "  image radius 0.6 to 1.33333: one preimage, beyond the fold; none before the fold");
+}
+
+TEST(FormatMatricesText, ShowsZeroWithoutASign) {
+  // The start-up pose (pan 0, tilt -40) has R[2][0] = -sin(0) cos(-40) = -0, and P with it; the
+  // text shows 0, the JSON keeps -0 (it gives the very doubles back).
+  CameraModel camera = Camera(300, 300, 320, 240, 0, 0, 0, 0);
+  SetPose(camera, 0.5, -1.0, 1.5, 0.0, -40.0);
+  SetImageBounds(camera, 640, 480);
+  const CameraMatrices m = ComputeCameraMatrices(camera, 640, 480);
+  ASSERT_TRUE(SameBits(m.R[2][0], -0.0));
+  const std::string text = FormatMatricesText(m);
+  std::istringstream words(text);
+  int zeros = 0;
+  for (std::string word; words >> word;) {
+    EXPECT_NE(word, "-0") << text;
+    if (word == "0") ++zeros;
+  }
+  EXPECT_GE(zeros, 8) << text;  // K's six zeros, R[2][0] and P[2][0] at least
+  EXPECT_NE(FormatMatricesJson(m).find("[-0, 0.76604444311897801, -0.64278760968653925]"),
+            std::string::npos)
+      << FormatMatricesJson(m);
 }
 
 TEST(FormatMatricesText, NoFoldLineForAMildLensAndTenDigits) {

@@ -1,8 +1,9 @@
 // The headless command line: exit status and message for each kind of bad invocation, the CSV
 // and JSON outputs, options applied in their fixed order, the overview and the frames of a walk
-// against the pictures drawn directly, calibration files in and out, and runs of the real
-// executable in an empty folder whose PNGs must equal the start-up picture and the start view of
-// the overview pixel for pixel.
+// against the pictures drawn directly (and kept in their folder, whatever links lie there), a
+// link another user planted in a sticky folder refused, calibration files in and out, and runs of
+// the real executable in an empty folder whose PNGs must equal the start-up picture and the start
+// view of the overview pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -76,7 +77,7 @@ TEST(CommandLine, StatusAndMessageForEachInvocation) {
       {{"--observer", "0,90,5", "--overview", "o.png"}, 2, "not '0,90,5'"},
       {{"--save-camera", "camera.txt"}, 2, "ending in .yml or .yaml"},
       {{"--frames", "no-such-folder", "--points"}, 1, "the folder 'no-such-folder' for --frames"},
-      {{"--camera", "missing.yml", "--points"}, 1, "The calibration file 'missing.yml' was not"},
+      {{"--camera", "missing.yml", "--points"}, 1, "quorvista: the calibration file 'missing.yml'"},
       {{"--save-camera", "no/such/folder/c.yml"}, 1, "could not be saved"},
       {{"--overview", "no/such/folder/o.png"}, 1, "cannot write the overview"},
       {{"--render"}, 2, "--render needs a value"},
@@ -247,13 +248,17 @@ TEST(CommandLine, OverviewWithItsObserverAndSize) {
 TEST(CommandLine, FramesFollowTheWalkAndStayInTheirFolder) {
   TempWorkDir dir;
   ASSERT_EQ(mkdir("frames", 0755), 0);
-  // A link among the frames' names that points outside: it is replaced, never followed.
+  // A link among the frames' names that points outside: it is replaced, never followed. And a
+  // hard link, a second name of a file outside: it is replaced too, never written through.
   WriteFile("outside.png", "not a picture");
   ASSERT_EQ(symlink("../outside.png", "frames/image_0001.png"), 0);
+  WriteFile("shared.png", "not a picture either");
+  ASSERT_EQ(link("shared.png", "frames/image_0002.png"), 0);
   const CliRun run = RunArgs(
       {"--keys", "Up,Shift+Left", "--object", "3", "--frames", "frames", "--overview", "last.png"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(qvtest::ReadFile("outside.png"), "not a picture");
+  EXPECT_EQ(qvtest::ReadFile("shared.png"), "not a picture either");
 
   ViewerState state;
   ConfigureViewer(state);
@@ -272,6 +277,23 @@ TEST(CommandLine, FramesFollowTheWalkAndStayInTheirFolder) {
   EXPECT_TRUE(qvtest::SameImage(cv::imread("last.png", cv::IMREAD_UNCHANGED),
                                 OverviewOf(state, kStartObserver, 640, 480)));
   EXPECT_EQ(std::system("test $(ls frames | wc -l) -eq 6"), 0) << "three frames of each kind";
+}
+
+TEST(CommandLine, RefusesALinkAnotherUserPlantedInAStickyFolder) {
+  // "--render sticky/x.png" as root, where x.png in a folder like /tmp belongs to another user and
+  // points at a file of root's: the kernel's link protection would not follow it, nor does the
+  // save. One line names the file; the file pointed at is untouched.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+  TempWorkDir dir;
+  ASSERT_EQ(mkdir("sticky", 0755), 0);
+  ASSERT_EQ(chmod("sticky", 01777), 0);
+  WriteFile("root_only.txt", "root's own file");
+  ASSERT_EQ(symlink("../root_only.txt", "sticky/x.png"), 0);
+  ASSERT_EQ(lchown("sticky/x.png", 65534, 65534), 0);
+  const CliRun run = RunArgs({"--render", "sticky/x.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorvista: cannot write the image 'sticky/x.png'\n");
+  EXPECT_EQ(qvtest::ReadFile("root_only.txt"), "root's own file");
 }
 
 TEST(CommandLine, CalibrationFilesInAndOutAndTheMatrices) {

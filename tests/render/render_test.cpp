@@ -167,6 +167,63 @@ TEST(FarEnds, EdgesBeyondTheIntRangeAreCutOnTheirLineAndNonFiniteOnesSkipped) {
   }
 }
 
+TEST(FarEnds, BothEndsFarAwayAreCutExactlyOnTheirLine) {
+  // With both ends far from the image, a cut computed by interpolating from either end loses
+  // |end| * 2^-53 (128 px at 1e18) to cancellation. The ends here are integers below 2^63, so
+  // the exact crossing of each border is a ratio of 128-bit integers: the cut end must be that
+  // crossing rounded to the nearest pixel (ties either way).
+  constexpr double L = 1073741824.0;  // 2^30
+  struct Case {
+    const char* name;
+    long long ax, ay, bx, by;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"slope 1/2, 102.4 px above the origin", -(1LL << 60), -(1LL << 59), 1LL << 62, (1LL << 61) + 512},
+      {"steep, ends 1e18 away",               -1000000000000000000LL, 3000000000000000000LL,
+                                                999999999999999744LL, -2999999999999999488LL},
+      {"nearly a row, ends 4e18 away",         -4000000000000000000LL, 123456789, 4000000000000000000LL, -987654321},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImagePoint a{static_cast<double>(c.ax), static_cast<double>(c.ay)};
+    const ImagePoint b{static_cast<double>(c.bx), static_cast<double>(c.by)};
+    // The ends are exactly the integers.
+    ASSERT_EQ(static_cast<long long>(a.x), c.ax);
+    ASSERT_EQ(static_cast<long long>(a.y), c.ay);
+    ASSERT_EQ(static_cast<long long>(b.x), c.bx);
+    ASSERT_EQ(static_cast<long long>(b.y), c.by);
+    cv::Point p1, p2;
+    ASSERT_TRUE(EdgeToPixels(a, b, p1, p2));
+    for (const cv::Point& p : {p1, p2}) {
+      // The cut lies on a border; the other coordinate is the exact crossing of that border.
+      const bool onX = std::fabs(p.x) == L;
+      ASSERT_TRUE(onX || std::fabs(p.y) == L) << p;
+      const __int128 border = onX ? p.x : p.y;
+      const __int128 ap = onX ? c.ax : c.ay, aq = onX ? c.ay : c.ax;
+      const __int128 bp = onX ? c.bx : c.by, bq = onX ? c.by : c.bx;
+      // q = (aq (bp - border) + bq (border - ap)) / (bp - ap), exactly.
+      const __int128 numerator = aq * (bp - border) + bq * (border - ap);
+      const long double exact =
+          static_cast<long double>(numerator) / static_cast<long double>(bp - ap);
+      const int q = onX ? p.y : p.x;
+      EXPECT_LE(std::fabs(static_cast<long double>(q) - exact), 0.5L)
+          << p << " exact " << static_cast<double>(exact);
+    }
+  }
+
+  // Both ends near DBL_MAX: the diagonal through the origin stays the diagonal, and a line
+  // through the origin from two ends near 1e300 crosses y = 2^30 at x = 2^30 * bx / by.
+  cv::Point p1, p2;
+  ASSERT_TRUE(EdgeToPixels({-1e308, -1e308}, {1e308, 1e308}, p1, p2));
+  EXPECT_EQ(p1, cv::Point(-1073741824, -1073741824));
+  EXPECT_EQ(p2, cv::Point(1073741824, 1073741824));
+  ASSERT_TRUE(EdgeToPixels({-1e300, -3.1e300}, {1e300, 3.1e300}, p1, p2));
+  EXPECT_EQ(p2, cv::Point(static_cast<int>(std::nearbyint(L * (1e300 / 3.1e300))), 1073741824));
+  EXPECT_EQ(p1, -p2);
+}
+
 TEST(FarEnds, SteepEdgeTowardsAFarEndLeavesTheImageOnItsOwnLine) {
   // A rectangle seen straight down through k1 = 1e9: the edge from point 3 to point 0 joins
   // (5.56e9, -9.62e9) and the principal point, a 60 degree line that leaves row 0 at column

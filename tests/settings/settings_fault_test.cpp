@@ -1,18 +1,28 @@
 // Saving the settings when the file system says no, and saving as a careful editor saves.
 //
 // For each fault (a file that may not be replaced, a working folder that has been removed, a
-// folder where the file should be, a file size limit too small for the file) SaveSettings must
+// folder where the file should be, a file size limit too small for the file, a flush to the disk
+// that fails) SaveSettings must
 // report failure -- the dialog then shows "fail to save settings!" -- leave the previous file byte
 // for byte as it was, and leave no temporary file behind. A folder nothing may be created in, with
 // a file that may be written, is saved in place. A size-limit row with just enough room must
 // succeed, which shows that the limit rows fail for the limit and not for the way the test runs.
 //
 // The careful save: a file the user may not write is refused even where its folder would allow a
-// new file in its place; the file keeps its mode, owner and group; a symbolic link stays a link
-// and the file it points to gets the new contents; a file with hard links, one whose owner this
-// user cannot give a new file, one in a folder that refuses new files and one in a sticky folder
-// that it may not replace are written in place, all of it or not at all; a name near the longest
-// a folder allows is saved.
+// new file in its place; the file keeps its mode, owner and group, its ACL and its extended
+// attributes (compared as getfacl prints them); a new file gets what open(2) gives a new file,
+// umask and default ACL included, and the umask is never touched; a symbolic link stays a link
+// and the file it points to gets the new contents, except a link another user planted in a sticky
+// folder, which the kernel's link protection would not follow either; a file with hard links, one
+// whose owner this user cannot give a new file, one in a folder that refuses new files and one in
+// a sticky folder that it may not replace are written in place, all of it or not at all -- but a
+// save that replaces the folder's entry (LinkPolicy::kReplace) never writes through a hard link;
+// the new file is flushed before it takes the name and the folder after, and a failed flush is a
+// failed save; a name near the longest a folder allows is saved.
+//
+// Flushes cannot be made to fail on demand and happen out of sight, so this program is linked with
+// --wrap=fsync and --wrap=umask (see CMakeLists.txt): each fsync and umask call of the save passes
+// the watch below first, which records it, and fails it when told to.
 //
 // The tests run as root in CI, and root ignores permission bits: the rows about what a user may
 // not do run the save in a child process that has become the unprivileged user "nobody", and a
@@ -27,15 +37,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "settings/file_replace.h"
 #include "settings/settings_file.h"
 #include "support/file_support.h"
 #include "support/test_support.h"
@@ -47,6 +61,58 @@ using qvtest::ReadFile;
 using qvtest::SetImmutable;
 using qvtest::TempWorkDir;
 using qvtest::WriteFile;
+
+// What the save's fsync and umask calls met. The one state the wrappers below share with the
+// tests: a test points it at its own record for the save it watches and clears it afterwards.
+struct Flush {
+  bool folder;           // a folder was flushed, not a file
+  std::string contents;  // what the saved file held at that moment
+};
+struct SaveWatch {
+  std::string path;            // the file being saved
+  std::vector<Flush> flushes;  // each fsync, in order
+  int failingFlush = -1;       // the index of the fsync that fails with EIO
+  int umaskCalls = 0;
+};
+SaveWatch*& WatchedSave() {
+  static SaveWatch* watch = nullptr;
+  return watch;
+}
+
+// Points WatchedSave at watch for the life of the guard.
+class Watching {
+ public:
+  explicit Watching(SaveWatch& watch) { WatchedSave() = &watch; }
+  ~Watching() { WatchedSave() = nullptr; }
+  Watching(const Watching&) = delete;
+  Watching& operator=(const Watching&) = delete;
+};
+
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" mode_t __real_umask(mode_t mask);
+
+extern "C" int __wrap_fsync(int fd) {
+  SaveWatch* watch = WatchedSave();
+  if (watch != nullptr) {
+    struct stat info {};
+    fstat(fd, &info);
+    watch->flushes.push_back({S_ISDIR(info.st_mode), ReadFile(watch->path)});
+    if (static_cast<int>(watch->flushes.size()) - 1 == watch->failingFlush) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return __real_fsync(fd);
+}
+
+extern "C" mode_t __wrap_umask(mode_t mask) {
+  if (SaveWatch* watch = WatchedSave()) ++watch->umaskCalls;
+  return __real_umask(mask);
+}
+
+namespace {
 
 bool IsFolder(const std::string& path) {
   struct stat info;
@@ -75,6 +141,7 @@ enum class Fault {
   kFolderRemoved,    // the working folder has been removed (it is still the working directory)
   kFileIsAFolder,    // "settings.cfg" is a folder holding a file
   kSizeLimit,        // RLIMIT_FSIZE of sizeLimit bytes, SIGXFSZ ignored
+  kFlushFails,       // the flush of the new file to the disk fails
 };
 
 struct FaultCase {
@@ -95,6 +162,7 @@ const FaultCase kFaults[] = {
     {"SizeLimitOneLine", Fault::kSizeLimit, 2, false, false},
     {"SizeLimitOneByteShort", Fault::kSizeLimit, -1, true, false},
     {"SizeLimitJustEnough", Fault::kSizeLimit, 0, true, true},
+    {"FlushFails", Fault::kFlushFails, 0, false, false},
 };
 
 // Runs SaveSettings(state, path) in a child process under a file size limit, with SIGXFSZ ignored
@@ -183,6 +251,17 @@ TEST_P(SaveUnderFault, SavesWhollyOrKeepsThePreviousFile) {
       const int result = SaveUnderSizeLimit(NewState(), file_, static_cast<rlim_t>(limit));
       ASSERT_NE(result, -1) << "the saving child did not finish normally";
       saved = result == 1;
+      break;
+    }
+    case Fault::kFlushFails: {
+      SaveWatch watch;
+      watch.path = file_;
+      watch.failingFlush = 0;
+      {
+        Watching watching(watch);
+        saved = SaveSettings(NewState(), file_);
+      }
+      EXPECT_EQ(watch.flushes.size(), 1u) << "nothing is flushed after a failed flush";
       break;
     }
   }
@@ -365,11 +444,231 @@ TEST_F(CarefulSave, AStickyFolderGetsTheFileWrittenInPlace) {
   EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
 }
 
+TEST_F(CarefulSave, AFolderThatMayNotBeReadStillTakesAFileAndIsFlushed) {
+  // Write and search permission without read: the folder cannot be opened to be flushed, and the
+  // save flushes the file system instead of failing.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder its user may not read";
+  ASSERT_EQ(chmod(folder_.c_str(), 0333), 0);
+  EXPECT_EQ(SaveAsUser(file_), 1);
+  EXPECT_EQ(ReadFile(file_), text_);
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
+}
+
 TEST_F(CarefulSave, ANameNearTheLongestAFolderAllowsIsSaved) {
   const std::string name = std::string(250, 'a') + ".cfg";  // 254 of the 255 bytes allowed
   ASSERT_TRUE(SaveSettings(NewState(), folder_ + "/" + name));
   EXPECT_EQ(ReadFile(folder_ + "/" + name), text_);
   EXPECT_EQ(Listing(folder_), std::vector<std::string>{name});
+}
+
+// What getfacl (of the package acl) prints for path: its ACL, or the mode as one where it has
+// none, without the comment lines that name the file. Empty when getfacl cannot be run.
+std::string Getfacl(const std::string& path) {
+  std::string text;
+  if (std::FILE* pipe = popen(("getfacl -c -- '" + path + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    if (pclose(pipe) != 0) text.clear();
+  }
+  return text;
+}
+
+// Runs setfacl with the given options on path; true when it succeeded.
+bool Setfacl(const std::string& options, const std::string& path) {
+  return std::system(("setfacl " + options + " -- '" + path + "' 2>/dev/null").c_str()) == 0;
+}
+
+std::string Xattr(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(n));
+}
+
+TEST_F(CarefulSave, KeepsTheAclAndTheExtendedAttributes) {
+  // The group may not touch the file, the user "nobody" may read and write it: the mode alone
+  // would give the group the mask's access.
+  WritePrevious(file_, 0640);
+  if (!Setfacl("-m u:nobody:rw,g::---", file_)) {
+    GTEST_SKIP() << "setfacl cannot give " << file_
+                 << " an ACL (is the package acl installed, does the file system keep ACLs?)";
+  }
+  if (setxattr(file_.c_str(), "user.origin", "camera 7", 8, 0) != 0) {
+    GTEST_SKIP() << "the file system keeps no user attributes: " << std::strerror(errno);
+  }
+  const std::string acl = Getfacl(file_);
+  ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+  ASSERT_NE(acl.find("group::---"), std::string::npos) << acl;
+  const struct stat before = StatOf(file_);
+  ASSERT_TRUE(SaveSettings(NewState(), file_));
+  EXPECT_EQ(ReadFile(file_), text_);
+  EXPECT_EQ(Getfacl(file_), acl);
+  EXPECT_EQ(Xattr(file_, "user.origin"), "camera 7");
+  EXPECT_EQ(StatOf(file_).st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
+}
+
+TEST_F(CarefulSave, ANewFileGetsWhatCreatingItGivesAndTheUmaskIsLeftAlone) {
+  // Next to each saved file one created by open(2): the kernel's own answer for the mode, from
+  // the umask, or from the folder's default ACL where it has one. The umask is process-wide, and
+  // the program's other threads may create files meanwhile: the save must not even set it back.
+  const mode_t previousMask = __real_umask(027);
+  const std::string aclFolder = work_.path() + "/with_default_acl";
+  ASSERT_EQ(mkdir(aclFolder.c_str(), 0755), 0);
+  const bool defaultAcl = Setfacl("-d -m u:nobody:rw", aclFolder);
+  std::vector<std::string> folders = {folder_};
+  if (defaultAcl) folders.push_back(aclFolder);
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    const std::string reference = folder + "/created.cfg";
+    const int fd = open(reference.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string saved = folder + "/saved.cfg";
+    SaveWatch watch;
+    watch.path = saved;
+    {
+      Watching watching(watch);
+      ASSERT_TRUE(SaveSettings(NewState(), saved));
+    }
+    EXPECT_EQ(watch.umaskCalls, 0);
+    EXPECT_EQ(ReadFile(saved), text_);
+    EXPECT_EQ(StatOf(saved).st_mode & 07777, StatOf(reference).st_mode & 07777);
+    EXPECT_EQ(Getfacl(saved), Getfacl(reference));
+  }
+  EXPECT_EQ(StatOf(folder_ + "/saved.cfg").st_mode & 07777, 0640u);
+  EXPECT_EQ(__real_umask(previousMask), 027u);
+  if (!defaultAcl) {
+    GTEST_SKIP() << "the umask row passed; the default-ACL row did not run: setfacl cannot give "
+                 << aclFolder << " a default ACL (package acl, a file system that keeps ACLs)";
+  }
+}
+
+TEST_F(CarefulSave, FollowsALinkOnlyWhereTheKernelsLinkProtectionWould) {
+  // A link in a sticky folder that everyone may write, such as /tmp, owned by another user and
+  // pointing at a file of root's: root saving through it would overwrite that file. The kernel
+  // follows such a link only for its owner or the folder's owner (fs.protected_symlinks), at each
+  // link of a chain; so does the save, whatever the machine's setting.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user";
+  struct LinkStep {
+    const char* name;
+    const char* points;
+    uid_t owner;
+  };
+  struct LinkCase {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    std::vector<LinkStep> chain;  // the first is saved to
+    bool saved;
+  };
+  // clang-format off
+  const LinkCase cases[] = {
+      {"AnotherUsersLinkInAStickyFolder", 01777, 0, {{"x.cfg", "../victim.cfg", kNobody}}, false},
+      {"OwnLinkInAStickyFolder", 01777, 0, {{"x.cfg", "../victim.cfg", 0}}, true},
+      {"TheFolderOwnersLink", 01777, kNobody, {{"x.cfg", "../victim.cfg", kNobody}}, true},
+      {"AnotherUsersLinkInAFolderNotSticky", 0777, 0, {{"x.cfg", "../victim.cfg", kNobody}}, true},
+      {"AnotherUsersLinkFurtherAlong", 01777, 0,
+       {{"x.cfg", "y.cfg", 0}, {"y.cfg", "../victim.cfg", kNobody}}, false},
+  };
+  // clang-format on
+  const std::string victim = work_.path() + "/victim.cfg";
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrevious(victim, 0644);
+    const std::string folder = work_.path() + "/" + c.name;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    std::vector<std::string> names;
+    for (const LinkStep& step : c.chain) {
+      const std::string link = folder + "/" + step.name;
+      ASSERT_EQ(symlink(step.points, link.c_str()), 0);
+      ASSERT_EQ(lchown(link.c_str(), step.owner, 0), 0);
+      names.push_back(step.name);
+    }
+    std::sort(names.begin(), names.end());
+    const std::string path = folder + "/" + c.chain[0].name;
+    EXPECT_EQ(SaveSettings(NewState(), path), c.saved);
+    EXPECT_EQ(ReadFile(victim), c.saved ? text_ : previous_);
+    EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode)) << "the link became a file";
+    EXPECT_EQ(Listing(folder), names);
+  }
+}
+
+TEST_F(CarefulSave, AReplacingSaveNeverWritesThroughAHardLink) {
+  // What --frames asks for: nothing written outside the folder, though the folder's name for a
+  // file be a hard link to a file elsewhere. The folder's entry is replaced, the other name keeps
+  // the old contents.
+  WritePrevious(file_, 0640);
+  const std::string outside = work_.path() + "/outside.cfg";
+  ASSERT_EQ(link(file_.c_str(), outside.c_str()), 0);
+  const struct stat before = StatOf(file_);
+  ASSERT_TRUE(ReplaceFile(file_, text_.data(), text_.size(), LinkPolicy::kReplace));
+  EXPECT_EQ(ReadFile(outside), previous_);
+  EXPECT_EQ(ReadFile(file_), text_);
+  EXPECT_NE(StatOf(file_).st_ino, before.st_ino);
+  EXPECT_EQ(StatOf(file_).st_mode & 07777, 0640u);
+  EXPECT_EQ(StatOf(outside).st_nlink, 1u);
+  EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
+}
+
+TEST_F(CarefulSave, FlushesTheNewFileBeforeItTakesTheNameAndTheFolderAfter) {
+  // A replaced file: the temporary file is flushed while the name still holds the old contents,
+  // the folder once it holds the new. A file with another name is written in place and flushed.
+  // A failed flush is a failed save: before the rename the old file stays; after it the file is
+  // already new, and the save still says it failed; in place the old contents are put back.
+  struct FlushCase {
+    const char* name;
+    bool hardLink;
+    int failingFlush;
+    bool saved;
+    std::vector<bool> flushedFolders;  // one per flush: a folder, not a file
+    std::vector<bool> flushedNew;      // one per flush: the name held the new contents
+    bool endsNew;
+  };
+  // clang-format off
+  const FlushCase cases[] = {
+      {"Replaced", false, -1, true, {false, true}, {false, true}, true},
+      {"FolderFlushFails", false, 1, false, {false, true}, {false, true}, true},
+      {"InPlace", true, -1, true, {false}, {true}, true},
+      // The old contents put back are flushed too.
+      {"InPlaceFlushFails", true, 0, false, {false, false}, {true, false}, false},
+  };
+  // clang-format on
+  const std::string other = work_.path() + "/other_name.cfg";
+  for (const FlushCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(other.c_str());
+    unlink(file_.c_str());
+    WritePrevious(file_, 0644);
+    if (c.hardLink) {
+      ASSERT_EQ(link(file_.c_str(), other.c_str()), 0);
+    }
+    SaveWatch watch;
+    watch.path = file_;
+    watch.failingFlush = c.failingFlush;
+    bool saved = false;
+    {
+      Watching watching(watch);
+      saved = SaveSettings(NewState(), file_);
+    }
+    EXPECT_EQ(saved, c.saved);
+    std::vector<bool> folders;
+    std::vector<bool> news;
+    for (const Flush& flush : watch.flushes) {
+      folders.push_back(flush.folder);
+      EXPECT_TRUE(flush.contents == text_ || flush.contents == previous_) << flush.contents;
+      news.push_back(flush.contents == text_);
+    }
+    EXPECT_EQ(folders, c.flushedFolders);
+    EXPECT_EQ(news, c.flushedNew);
+    EXPECT_EQ(ReadFile(file_), c.endsNew ? text_ : previous_);
+    if (c.hardLink) {
+      EXPECT_EQ(ReadFile(other), c.endsNew ? text_ : previous_);
+    }
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"settings.cfg"});
+  }
 }
 
 }  // namespace

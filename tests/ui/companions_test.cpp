@@ -6,7 +6,7 @@
 // its close box closes it for good (the menu entry is unticked and a key does not bring it back);
 // the mouse turns (drag), zooms (wheel) and resets (double-click) the observer as OrbitObserver
 // and ZoomObserver say. The window "Camera Matrices" (F3) shows FormatMatricesText of the camera
-// in use and follows every key; a lens that folds inside the image turns its last line red.
+// in use and follows every key; a lens that folds inside the image turns its last lines red.
 // Calibration files: a good one reaches the boxes, the camera and the picture and leaves the pose;
 // one with k3 is loaded with a note; a refused one changes nothing; a saved camera reads back bit
 // for bit with cv::FileStorage. These run in the real OpenCV windows of the offscreen platform.
@@ -166,20 +166,30 @@ TEST_F(CompanionsTest, MatricesFollowEveryKeyAndShowTheFoldInRed) {
   EXPECT_EQ(State().m_camZ, 1.55);
   EXPECT_EQ(text->toPlainText().toStdString(), expectedText());
 
-  // k1 = -0.1 folds the default lens inside the image: the last line says so, in red.
+  // k1 = -0.1 folds the default lens inside the image: the last lines say so, in red.
   TypeInto(EditBox(kIdcK1), QStringLiteral("-0.1"));
   ClickButton(ButtonOf(kIdcApply));
   const QString shown = text->toPlainText();
   EXPECT_TRUE(shown.contains(QStringLiteral("the lens folds back at r = 1.82574")))
       << shown.toStdString();
-  const QTextBlock last = text->document()->lastBlock().previous().isValid() &&
-                                  text->document()->lastBlock().text().isEmpty()
-                              ? text->document()->lastBlock().previous()
-                              : text->document()->lastBlock();
-  ASSERT_TRUE(last.text().startsWith(QStringLiteral("the lens folds back")));
-  const QColor colour = last.begin().fragment().charFormat().foreground().color();
+  QTextBlock last = text->document()->lastBlock();
+  if (last.text().isEmpty()) last = last.previous();
+  ASSERT_TRUE(last.isValid());
+  QTextBlock foldLine = last;
+  while (foldLine.isValid() && !foldLine.text().startsWith(QStringLiteral("the lens folds back"))) {
+    foldLine = foldLine.previous();
+  }
+  ASSERT_TRUE(foldLine.isValid()) << shown.toStdString();
+  const QColor colour = foldLine.begin().fragment().charFormat().foreground().color();
   EXPECT_GT(colour.red(), 150);
   EXPECT_LT(colour.green(), 60);
+  // Each line of the statement, up to the last, is red.
+  for (QTextBlock b = foldLine; b.isValid(); b = b.next()) {
+    if (b.text().isEmpty()) continue;
+    EXPECT_EQ(b.begin().fragment().charFormat().foreground().color(), colour)
+        << b.text().toStdString();
+  }
+  EXPECT_NE(foldLine.previous().begin().fragment().charFormat().foreground().color(), colour);
   const QTextBlock first = text->document()->firstBlock();
   EXPECT_NE(first.begin().fragment().charFormat().foreground().color(), colour);
 

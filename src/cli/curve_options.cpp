@@ -1,0 +1,62 @@
+#include "cli/curve_options.h"
+
+#include "cli/command_line.h"
+#include "render/draw_object.h"
+#include "settings/number_text.h"
+#include "state/viewer_state.h"
+
+namespace {
+
+bool TakeCurved(const std::string&, CommandLine& command, std::string&) {
+  command.curves.curved = true;
+  return true;
+}
+
+bool TakeGhost(const std::string&, CommandLine& command, std::string&) {
+  command.curves.ghost = true;
+  return true;
+}
+
+void PrintCurves(ViewerState& state, std::FILE* out) {
+  std::fputs("edge,vertex,u,v\n", out);
+  const int type = state.m_objectType;
+  if (type < 0 || type >= kObjectCount) return;
+  const WireObject& object = state.m_objects[type];
+  for (int e = 0; e < object.numEdges; ++e) {
+    if (!CurvedObjectEdge(state.m_camera, object, object.edges[e], state.m_nearClip,
+                          state.m_curve)) {
+      continue;
+    }
+    for (std::size_t i = 0; i < state.m_curve.size(); ++i) {
+      const ImagePoint& p = state.m_curve[i];
+      std::fprintf(out, "%d,%zu,%s,%s\n", e, i, FormatDouble17(p.x).c_str(),
+                   FormatDouble17(p.y).c_str());
+    }
+  }
+}
+
+}  // namespace
+
+void AddCurveOptions(OptionTable& table) {
+  // clang-format off
+  table.options.push_back({"--curved", nullptr, OptionRole::kSetting, TakeCurved,
+      "draw every edge as the lens images it (a curve), not as the\n"
+      "chord between its distorted ends", "--render --frames"});
+  table.options.push_back({"--ghost", nullptr, OptionRole::kSetting, TakeGhost,
+      "draw under the picture, in dim grey, what the ideal pinhole\n"
+      "with the same fx, fy, cx, cy sees", "--render --frames"});
+  table.options.push_back({"--curves", nullptr, OptionRole::kPrint, nullptr,
+      "print the polylines of the curved edges as CSV\n"
+      "(edge,vertex,u,v; with or without --curved)"});
+  // clang-format on
+}
+
+void ApplyCurveSwitches(const CommandLine& command, ViewerState& state) {
+  state.m_curvedEdges = command.curves.curved;
+  state.m_pinholeGhost = command.curves.ghost;
+}
+
+int RunCurveOutputs(ViewerState& state, const CommandLine& command, std::FILE* out) {
+  if (command.print == "--curves") PrintCurves(state, out);
+  return kExitOk;
+}

@@ -1,0 +1,94 @@
+#include "cli/lens_options.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/picture_options.h"
+#include "lens/lens_field.h"
+#include "lens/lens_picture.h"
+#include "settings/message_text.h"
+
+namespace {
+
+bool TakeLens(const std::string& value, CommandLine& command, std::string& error) {
+  return TakePngPath("--lens", value, command.lens.lensPath, error);
+}
+
+bool TakeLensSize(const std::string& value, CommandLine& command, std::string& error) {
+  int width = 0;
+  int height = 0;
+  if (!ParseSize(value, width, height) || width < kMinLensWidth || height < kMinLensHeight ||
+      width > kMaxLensSide || height > kMaxLensSide) {
+    error = "--lens-size needs WxH in pixels from " + std::to_string(kMinLensWidth) + "x" +
+            std::to_string(kMinLensHeight) + " to " + std::to_string(kMaxLensSide) + "x" +
+            std::to_string(kMaxLensSide) + ", such as 640x480, not '" + PrintableText(value) + "'";
+    return false;
+  }
+  command.lens.lensWidth = width;
+  command.lens.lensHeight = height;
+  return true;
+}
+
+bool TakeTableStep(const std::string& value, CommandLine& command, std::string& error) {
+  int step = 0;
+  if (!ParseWholeInt(value, step) || step < 1) {
+    error =
+        "--table-step needs a whole number of pixels from 1, not '" + PrintableText(value) + "'";
+    return false;
+  }
+  command.lens.tableStep = step;
+  return true;
+}
+
+bool LensFiles(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
+  if (!command.lens.lensPath.empty()) files.push_back({"--lens", command.lens.lensPath});
+  return true;
+}
+
+}  // namespace
+
+void AddLensOptions(OptionTable& table) {
+  // clang-format off
+  table.options.push_back({"--lens", "OUT.png", OptionRole::kOutput, TakeLens,
+      "draw the lens picture (the shift against the pinhole, its\n"
+      "contours and arrows, the fold, the radial curve) into a\ncolour PNG"});
+  table.options.push_back({"--distortion-table", nullptr, OptionRole::kPrint, nullptr,
+      "print u,v,u_pinhole,v_pinhole,shift,valid as CSV for the\n"
+      "image pixels on a grid (valid 0: no ray before the fold)"});
+  table.options.push_back({"--lens-size", "WxH", OptionRole::kSetting, TakeLensSize,
+      "the lens picture's size in pixels (default: the image's\nsize scaled down to fit 1024x768)",
+      "--lens"});
+  table.options.push_back({"--table-step", "N", OptionRole::kSetting, TakeTableStep,
+      "the distortion table's grid step in pixels (default 16;\n"
+      "the last row and column are always in)", "--distortion-table"});
+  // clang-format on
+  table.checks.push_back(LensFiles);
+}
+
+int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FILE* out,
+                   std::FILE* err) {
+  const LensOptions& lens = command.lens;
+  if (!lens.lensPath.empty()) {
+    const cv::Size size = lens.lensWidth > 0
+                              ? cv::Size(lens.lensWidth, lens.lensHeight)
+                              : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);
+    cv::Mat picture;
+    if (!DrawLens(LensInputOf(state, false), size, picture)) {
+      std::fprintf(err, "quorvista: the lens picture cannot be drawn for this camera\n");
+      return kExitUsage;
+    }
+    if (!WritePng(lens.lensPath, picture, LinkPolicy::kFollow)) {
+      std::fprintf(err, "quorvista: cannot write the lens picture '%s'\n",
+                   PrintableText(lens.lensPath).c_str());
+      return kExitFileError;
+    }
+  }
+  if (command.print == "--distortion-table") {
+    std::fputs(kDistortionTableHeader, out);
+    ForEachDistortionRow(
+        state.m_camera, state.m_imageWidth, state.m_imageHeight, lens.tableStep,
+        [out](const DistortionRow& row) { std::fputs(FormatDistortionRow(row).c_str(), out); });
+  }
+  return kExitOk;
+}

@@ -1,0 +1,431 @@
+#include "lens/lens_field.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <opencv2/calib3d.hpp>
+
+namespace {
+
+// Newton's method on Distort from (x, y) towards the normalized distorted point (xd, yd); true
+// when the lens puts the result within kRayResidualPixels of it along each axis.
+bool Polish(const CameraModel& c, double xd, double yd, double& x, double& y) {
+  const double tx = kRayResidualPixels / std::fabs(c.fx);
+  const double ty = kRayResidualPixels / std::fabs(c.fy);
+  for (int i = 0; i < 16; ++i) {
+    double dx = x;
+    double dy = y;
+    Distort(c, dx, dy);
+    const double rx = dx - xd;
+    const double ry = dy - yd;
+    if (std::fabs(rx) <= tx && std::fabs(ry) <= ty) return std::isfinite(x) && std::isfinite(y);
+    // The Jacobian of Distort.
+    const double r2 = x * x + y * y;
+    const double radial = (c.k1 * r2 + 1.0) + (c.k2 * r2) * r2;
+    const double g = 2.0 * c.k1 + 4.0 * c.k2 * r2;  // d radial / dx = g x, / dy = g y
+    const double a = radial + g * x * x + 2.0 * c.p1 * y + 6.0 * c.p2 * x;
+    const double b = g * x * y + 2.0 * c.p1 * x + 2.0 * c.p2 * y;
+    const double d = radial + g * y * y + 6.0 * c.p1 * y + 2.0 * c.p2 * x;
+    const double det = a * d - b * b;
+    if (!(det != 0.0) || !std::isfinite(det)) return false;
+    x -= (d * rx - b * ry) / det;
+    y -= (a * ry - b * rx) / det;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  }
+  return false;
+}
+
+bool OnFirstBranch(const RadialFold& fold, double x, double y) {
+  return !fold.folds || std::hypot(x, y) <= fold.foldRadius;
+}
+
+// The radial map's first-branch preimage of rho, by bisection, as a start for Newton's method.
+bool RadialGuess(const CameraModel& c, const RadialFold& fold, double rho, double& r) {
+  double high = 0.0;
+  if (fold.folds) {
+    if (!(rho <= fold.foldImageRadius)) return false;
+    high = fold.foldRadius;
+  } else {
+    high = std::max(rho, 1.0);
+    for (int i = 0; i < 2100 && !(RadialImage(c.k1, c.k2, high) >= rho); ++i) high *= 2.0;
+    if (!(RadialImage(c.k1, c.k2, high) >= rho)) return false;
+  }
+  double low = 0.0;
+  for (int i = 0; i < 200 && low < high; ++i) {
+    const double mid = low + (high - low) / 2.0;
+    if (mid <= low || mid >= high) break;
+    (RadialImage(c.k1, c.k2, mid) < rho ? low : high) = mid;
+  }
+  r = low + (high - low) / 2.0;
+  return std::isfinite(r);
+}
+
+std::string Number17(double value) {
+  char buffer[64];
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+  return std::string(buffer, r.ptr);
+}
+
+// Grid positions 0, step, 2 step, ... and last.
+std::vector<int> GridPositions(int last, int step) {
+  std::vector<int> positions;
+  for (long p = 0; p < last; p += step) positions.push_back(static_cast<int>(p));
+  positions.push_back(last);
+  return positions;
+}
+
+bool KnownCoefficientCount(std::size_t n) {
+  return n == 4 || n == 5 || n == 8 || n == 12 || n == 14;
+}
+
+}  // namespace
+
+bool PixelRay(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
+              double& y) {
+  const double xd = (u - camera.cx) / camera.fx;
+  const double yd = (v - camera.cy) / camera.fy;
+  if (!std::isfinite(xd) || !std::isfinite(yd)) return false;
+  const double rho = std::hypot(xd, yd);
+  // Without tangential terms the radial statement is exact: nothing to search beyond the fold.
+  if (camera.p1 == 0.0 && camera.p2 == 0.0 && fold.folds && rho > fold.foldImageRadius) {
+    return false;
+  }
+  double ex = xd;
+  double ey = yd;
+  Undistort(camera, ex, ey);
+  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
+    x = ex;
+    y = ey;
+    return true;
+  }
+  // Undistort's fixed-point iteration diverges for a strong pincushion and crawls near the fold:
+  // start again from the radial map's own first-branch preimage.
+  double r = 0.0;
+  if (!(rho > 0.0) || !RadialGuess(camera, fold, rho, r)) return false;
+  ex = xd * (r / rho);
+  ey = yd * (r / rho);
+  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
+    x = ex;
+    y = ey;
+    return true;
+  }
+  return false;
+}
+
+bool PixelRayFrom(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
+                  double& y) {
+  const double xd = (u - camera.cx) / camera.fx;
+  const double yd = (v - camera.cy) / camera.fy;
+  double ex = x;
+  double ey = y;
+  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
+    x = ex;
+    y = ey;
+    return true;
+  }
+  return PixelRay(camera, fold, u, v, x, y);
+}
+
+bool HasDroppedTerms(const std::vector<double>& fileDistortion) {
+  for (std::size_t i = 4; i < fileDistortion.size(); ++i) {
+    if (fileDistortion[i] != 0.0) return true;
+  }
+  return false;
+}
+
+void ForEachDistortionRow(const CameraModel& camera, int width, int height, int step,
+                          const std::function<void(const DistortionRow&)>& take) {
+  if (width < 1 || height < 1 || step < 1) return;
+  const RadialFold fold = AnalyseRadialMap(camera.k1, camera.k2);
+  const std::vector<int> us = GridPositions(width - 1, step);
+  const std::vector<int> vs = GridPositions(height - 1, step);
+  for (const int v : vs) {
+    for (const int u : us) {
+      DistortionRow row;
+      row.u = u;
+      row.v = v;
+      double x = 0.0;
+      double y = 0.0;
+      if (PixelRay(camera, fold, u, v, x, y)) {
+        row.valid = true;
+        row.uPinhole = camera.fx * x + camera.cx;
+        row.vPinhole = camera.fy * y + camera.cy;
+        row.shift = std::hypot(u - row.uPinhole, v - row.vPinhole);
+      }
+      take(row);
+    }
+  }
+}
+
+std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width, int height,
+                                           int step) {
+  std::vector<DistortionRow> rows;
+  ForEachDistortionRow(camera, width, height, step,
+                       [&rows](const DistortionRow& row) { rows.push_back(row); });
+  return rows;
+}
+
+std::string FormatDistortionRow(const DistortionRow& row) {
+  std::string text = std::to_string(row.u) + "," + std::to_string(row.v) + ",";
+  if (row.valid) {
+    text +=
+        Number17(row.uPinhole) + "," + Number17(row.vPinhole) + "," + Number17(row.shift) + ",1\n";
+  } else {
+    text += ",,,0\n";
+  }
+  return text;
+}
+
+std::string FormatDistortionTable(const std::vector<DistortionRow>& rows) {
+  std::string text = kDistortionTableHeader;
+  for (const DistortionRow& row : rows) text += FormatDistortionRow(row);
+  return text;
+}
+
+double ContourStep(double largest) {
+  if (!(largest > 0.0) || !std::isfinite(largest)) return 1.0;
+  double decade = std::pow(10.0, std::floor(std::log10(largest / 8.0)));
+  for (;;) {
+    for (const double m : {1.0, 2.0, 5.0}) {
+      if (largest / (m * decade) <= 8.0) return m * decade;
+    }
+    decade *= 10.0;
+  }
+}
+
+namespace {
+
+class FieldComputer {
+ public:
+  explicit FieldComputer(const LensFieldRequest& request)
+      : r_(request),
+        fold_(AnalyseRadialMap(request.camera.k1, request.camera.k2)),
+        su_(static_cast<double>(request.width) / request.columns),
+        sv_(static_cast<double>(request.height) / request.rows) {}
+
+  double U(int i) const { return (i + 0.5) * su_; }
+  double V(int j) const { return (j + 0.5) * sv_; }
+
+  // Rays and values of the samples.
+  void Evaluate(std::vector<LensSample>& samples) const {
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+      LensSample& s = samples[k];
+      if (s.chain && k > 0) {
+        const LensSample& before = samples[k - 1];
+        if (before.valid && before.j == s.j && before.i + 1 == s.i) {
+          s.x = before.x;
+          s.y = before.y;
+          s.haveStart = true;
+        }
+      }
+      s.valid = s.haveStart ? PixelRayFrom(r_.camera, fold_, U(s.i), V(s.j), s.x, s.y)
+                            : PixelRay(r_.camera, fold_, U(s.i), V(s.j), s.x, s.y);
+    }
+    if (r_.kind == LensFieldKind::kShift) {
+      for (LensSample& s : samples) {
+        if (!s.valid) continue;
+        const double up = r_.camera.fx * s.x + r_.camera.cx;
+        const double vp = r_.camera.fy * s.y + r_.camera.cy;
+        s.value = std::hypot(U(s.i) - up, V(s.j) - vp);
+      }
+      return;
+    }
+    std::vector<cv::Point3d> rays;
+    rays.reserve(samples.size());
+    for (const LensSample& s : samples) {
+      if (s.valid) rays.emplace_back(s.x, s.y, 1.0);
+    }
+    if (rays.empty()) return;
+    const CameraModel& c = r_.camera;
+    const cv::Matx33d K(c.fx, 0.0, c.cx, 0.0, c.fy, c.cy, 0.0, 0.0, 1.0);
+    const cv::Mat dist(1, static_cast<int>(r_.fileDistortion.size()), CV_64F,
+                       const_cast<double*>(r_.fileDistortion.data()));
+    std::vector<cv::Point2d> full;
+    cv::projectPoints(rays, cv::Vec3d(0.0, 0.0, 0.0), cv::Vec3d(0.0, 0.0, 0.0), K, dist, full);
+    std::size_t k = 0;
+    for (LensSample& s : samples) {
+      if (!s.valid) continue;
+      const ImagePoint kept = PixelFromNormalized(c, s.x, s.y);
+      const double d = std::hypot(full[k].x - kept.x, full[k].y - kept.y);
+      ++k;
+      if (std::isfinite(d)) {
+        s.value = d;
+      } else {
+        s.valid = false;
+      }
+    }
+  }
+
+ private:
+  const LensFieldRequest& r_;
+  const RadialFold fold_;
+  const double su_;
+  const double sv_;
+};
+
+// The samples of cell (a, b): columns i0..i1 and rows j0..j1, and its corner nodes.
+struct Cell {
+  int i0, i1, j0, j1;
+  const LensSample* corners[4];  // (a, b), (a + 1, b), (a, b + 1), (a + 1, b + 1)
+  int validCorners;
+};
+
+}  // namespace
+
+bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
+  if (request.columns < 1 || request.rows < 1 || request.width < 1 || request.height < 1) {
+    return false;
+  }
+  if (request.kind == LensFieldKind::kDroppedTerms &&
+      !KnownCoefficientCount(request.fileDistortion.size())) {
+    return false;
+  }
+  try {
+    const FieldComputer computer(request);
+    const std::vector<int> xs = GridPositions(request.columns - 1, kFieldGridStep);
+    const std::vector<int> ys = GridPositions(request.rows - 1, kFieldGridStep);
+    const int nx = static_cast<int>(xs.size());
+    const int ny = static_cast<int>(ys.size());
+
+    std::vector<LensSample>& nodes = field.nodes;
+    nodes.assign(static_cast<std::size_t>(nx) * ny, LensSample());
+    for (int b = 0; b < ny; ++b) {
+      for (int a = 0; a < nx; ++a) {
+        LensSample& s = nodes[static_cast<std::size_t>(b) * nx + a];
+        s.i = xs[a];
+        s.j = ys[b];
+      }
+    }
+    computer.Evaluate(nodes);
+    double largest = 0.0;
+    for (const LensSample& s : nodes) {
+      if (s.valid && s.value > largest) largest = s.value;
+    }
+    const double tolerance = kInterpolationTolerance * ContourStep(largest);
+    const auto node = [&](int a, int b) -> const LensSample& {
+      return nodes[static_cast<std::size_t>(b) * nx + a];
+    };
+
+    // Cell (a, b) holds the samples from node a to before node a + 1 (to the last column for the
+    // last cell), rows likewise; a single node row or column is a cell of its own.
+    const int cellsX = std::max(1, nx - 1);
+    const int cellsY = std::max(1, ny - 1);
+    std::vector<Cell> cells;
+    cells.reserve(static_cast<std::size_t>(cellsX) * cellsY);
+    for (int b = 0; b < cellsY; ++b) {
+      const int b1 = std::min(b + 1, ny - 1);
+      for (int a = 0; a < cellsX; ++a) {
+        const int a1 = std::min(a + 1, nx - 1);
+        Cell cell;
+        cell.i0 = xs[a];
+        cell.i1 = a + 1 == cellsX ? xs[a1] : xs[a1] - 1;
+        cell.j0 = ys[b];
+        cell.j1 = b + 1 == cellsY ? ys[b1] : ys[b1] - 1;
+        cell.corners[0] = &node(a, b);
+        cell.corners[1] = &node(a1, b);
+        cell.corners[2] = &node(a, b1);
+        cell.corners[3] = &node(a1, b1);
+        cell.validCorners = 0;
+        for (const LensSample* c : cell.corners) cell.validCorners += c->valid ? 1 : 0;
+        cells.push_back(cell);
+      }
+    }
+
+    // The bilinear interpolation of a cell at sample (i, j).
+    const auto bilinear = [](const Cell& cell, int i, int j) {
+      const LensSample& n00 = *cell.corners[0];
+      const LensSample& n11 = *cell.corners[3];
+      const double w = std::max(1, n11.i - n00.i);
+      const double h = std::max(1, n11.j - n00.j);
+      const double s = (i - n00.i) / w;
+      const double t = (j - n00.j) / h;
+      const double left = n00.value + (cell.corners[2]->value - n00.value) * t;
+      const double right = cell.corners[1]->value + (n11.value - cell.corners[1]->value) * t;
+      return left + (right - left) * s;
+    };
+
+    // The centres of the cells whose corners are all valid, from the ray of the first corner.
+    std::vector<LensSample>& exact = field.exact;
+    exact.clear();
+    for (const Cell& cell : cells) {
+      if (cell.validCorners != 4) continue;
+      LensSample s;
+      s.i = (cell.corners[0]->i + cell.corners[3]->i) / 2;
+      s.j = (cell.corners[0]->j + cell.corners[3]->j) / 2;
+      s.x = cell.corners[0]->x;
+      s.y = cell.corners[0]->y;
+      s.haveStart = true;
+      exact.push_back(s);
+    }
+    computer.Evaluate(exact);
+    long exactCount = static_cast<long>(nodes.size() + exact.size());
+
+    field.value.create(request.rows, request.columns, CV_32F);
+    field.valid.create(request.rows, request.columns, CV_8U);
+    std::size_t centre = 0;
+    std::vector<LensSample>& samples = field.samples;  // of the cells computed sample by sample
+    samples.clear();
+    for (const Cell& cell : cells) {
+      if (cell.validCorners == 0) {
+        for (int j = cell.j0; j <= cell.j1; ++j) {
+          std::fill(field.value.ptr<float>(j) + cell.i0, field.value.ptr<float>(j) + cell.i1 + 1,
+                    0.0f);
+          std::fill(field.valid.ptr<uchar>(j) + cell.i0, field.valid.ptr<uchar>(j) + cell.i1 + 1,
+                    uchar{0});
+        }
+        continue;
+      }
+      if (cell.validCorners == 4) {
+        const LensSample& middle = exact[centre++];
+        if (middle.valid &&
+            std::fabs(middle.value - bilinear(cell, middle.i, middle.j)) <= tolerance) {
+          for (int j = cell.j0; j <= cell.j1; ++j) {
+            float* value = field.value.ptr<float>(j);
+            uchar* valid = field.valid.ptr<uchar>(j);
+            for (int i = cell.i0; i <= cell.i1; ++i) {
+              value[i] = static_cast<float>(bilinear(cell, i, j));
+              valid[i] = 255;
+            }
+          }
+          continue;
+        }
+      }
+      // Sample by sample, each starting from its left neighbour's ray, or the nearest valid node's.
+      for (int j = cell.j0; j <= cell.j1; ++j) {
+        for (int i = cell.i0; i <= cell.i1; ++i) {
+          LensSample s;
+          s.i = i;
+          s.j = j;
+          int best = -1;
+          for (const LensSample* c : cell.corners) {
+            const int d = (c->i - i) * (c->i - i) + (c->j - j) * (c->j - j);
+            if (c->valid && (best < 0 || d < best)) {
+              best = d;
+              s.x = c->x;
+              s.y = c->y;
+              s.haveStart = true;
+            }
+          }
+          s.chain = true;
+          samples.push_back(s);
+        }
+      }
+    }
+    computer.Evaluate(samples);
+    exactCount += static_cast<long>(samples.size());
+    for (const LensSample& s : samples) {
+      field.value.at<float>(s.j, s.i) = s.valid ? static_cast<float>(s.value) : 0.0f;
+      field.valid.at<uchar>(s.j, s.i) = s.valid ? 255 : 0;
+      if (s.valid && s.value > largest) largest = s.value;
+    }
+    field.largest = largest;
+    field.exactSamples = exactCount;
+    return true;
+  } catch (const cv::Exception&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}

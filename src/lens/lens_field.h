@@ -1,0 +1,134 @@
+#pragma once
+// The lens as a field over the image's pixels: for each pixel, where the ideal pinhole with the
+// same fx, fy, cx, cy puts the ray that the lens images there, and how far that is from the pixel.
+//
+// The ray of a pixel (u, v) is its normalized distorted position ((u - cx) / fx, (v - cy) / fy)
+// taken back through the lens: Undistort, then Newton's method on Distort (p1, p2 included) until
+// the lens puts the ray on the pixel to within kRayResidualPixels along each axis, so that a table
+// of rays can be checked against another implementation of the model. A pixel has a ray when
+// that ray exists on the first branch of the radial map (geometry/radial_fold.h): its normalized
+// radius is at most the fold radius. Where the lens folds inside the image, the pixels beyond the
+// fold's image have none; with p1 = p2 = 0 those are exactly the pixels whose normalized distorted
+// radius exceeds the map's largest value, the statement of the matrices window.
+//
+// The pinhole position of the ray (x, y) is (fx x + cx, fy y + cy); the shift is its distance
+// from the pixel, in pixels.
+//
+// Dropped terms: a calibration file may have more coefficients than the lens model (OpenCV's
+// k1 k2 p1 p2 [k3 [k4 k5 k6 [s1 s2 s3 s4 [tx ty]]]]). The dropped-terms field is, for each
+// pixel's ray under the kept model, the distance between where cv::projectPoints with all the
+// file's coefficients puts the ray and where the kept four put it.
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "geometry/camera_model.h"
+#include "geometry/radial_fold.h"
+
+// How close the lens must put a pixel's ray to the pixel, in pixels along each axis.
+constexpr double kRayResidualPixels = 1e-9;
+
+// The ray (x, y), normalized undistorted, of the image position (u, v) on the first branch; false
+// (x, y untouched) when it has none there. fold is AnalyseRadialMap(camera.k1, camera.k2).
+bool PixelRay(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
+              double& y);
+
+// As PixelRay, starting Newton's method at (x, y) (a neighbour's ray) instead of Undistort's
+// result; falls back to PixelRay when that does not converge on the first branch.
+bool PixelRayFrom(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
+                  double& y);
+
+// True when the file's coefficients hold a term the lens model drops: one beyond the fourth that
+// is not 0.
+bool HasDroppedTerms(const std::vector<double>& fileDistortion);
+
+// One row of the distortion table.
+struct DistortionRow {
+  int u = 0;  // the pixel
+  int v = 0;
+  bool valid = false;  // the pixel has a ray on the first branch
+  double uPinhole = 0.0;
+  double vPinhole = 0.0;
+  double shift = 0.0;  // hypot(u - uPinhole, v - vPinhole)
+};
+
+// The pixels u = 0, step, 2 step, ... and width - 1 (v likewise, to height - 1), row by row, with
+// their pinhole positions, handed to row one at a time (a table at the largest image size and step
+// 1 has 268 million rows). Nothing when width, height or step is below 1.
+void ForEachDistortionRow(const CameraModel& camera, int width, int height, int step,
+                          const std::function<void(const DistortionRow&)>& row);
+
+// The same rows in one list.
+std::vector<DistortionRow> DistortionTable(const CameraModel& camera, int width, int height,
+                                           int step);
+
+// The CSV header "u,v,u_pinhole,v_pinhole,shift,valid" and a line of one row: doubles as "%.17g",
+// the three fields empty when the row is not valid; each ends with '\n'.
+constexpr const char* kDistortionTableHeader = "u,v,u_pinhole,v_pinhole,shift,valid\n";
+std::string FormatDistortionRow(const DistortionRow& row);
+
+// The header and every row.
+std::string FormatDistortionTable(const std::vector<DistortionRow>& rows);
+
+// What a field shows.
+enum class LensFieldKind {
+  kShift,         // lens position against the pinhole position
+  kDroppedTerms,  // the file's full model against the kept four terms
+};
+
+// A field sampled over an area of the picture: columns x rows samples, sample (i, j) standing
+// for the image position u = (i + 0.5) width / columns, v = (j + 0.5) height / rows.
+struct LensFieldRequest {
+  CameraModel camera;  // fx ... p2 are read
+  int width = 0;       // the image, pixels
+  int height = 0;
+  int columns = 0;  // the samples
+  int rows = 0;
+  LensFieldKind kind = LensFieldKind::kShift;
+  std::vector<double> fileDistortion;  // for kDroppedTerms
+};
+
+// One sample computed exactly: its column and row in the field, its ray (or the start of Newton's
+// method for it) and its value.
+struct LensSample {
+  int i = 0;
+  int j = 0;
+  double x = 0.0;
+  double y = 0.0;
+  bool haveStart = false;
+  bool chain = false;  // start from the sample before it instead, when that is its left neighbour
+                       // and has a ray
+  bool valid = false;
+  double value = 0.0;
+};
+
+// The field: value (CV_32F, pixels) and valid (CV_8U, 255 where the sample has a ray on the first
+// branch, 0 elsewhere, where value is 0). It is computed exactly on a grid of nodes kFieldGridStep
+// samples apart (the last row and column included) and at the centre of every cell; a cell whose
+// four nodes are valid and whose centre lies within kInterpolationTolerance contour steps (the
+// step that the nodes' largest value asks for) of the bilinear interpolation between them is
+// interpolated, every other cell is computed sample by sample. A cell whose four nodes have no ray
+// is taken to have none. largest is the largest valid value. The buffers are kept from one
+// computation to the next of the same size.
+struct LensField {
+  cv::Mat value;
+  cv::Mat valid;
+  double largest = 0.0;
+  long exactSamples = 0;            // samples computed exactly (nodes and centres included)
+  std::vector<LensSample> nodes;    // scratch
+  std::vector<LensSample> exact;    // scratch
+  std::vector<LensSample> samples;  // scratch
+};
+
+constexpr double kInterpolationTolerance = 0.02;
+
+constexpr int kFieldGridStep = 8;
+
+// False when the request cannot be computed (field untouched): a size below 1, or the dropped terms
+// with a coefficient count OpenCV does not know.
+bool ComputeLensField(const LensFieldRequest& request, LensField& field);
+
+// The round contour step for fields up to largest: the smallest of ..., 0.1, 0.2, 0.5, 1, 2, 5,
+// 10, 20, 50, ... pixels that gives at most 8 lines (1 for largest <= 0 or not finite).
+double ContourStep(double largest);

@@ -1,0 +1,655 @@
+#include "lens/lens_picture.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+#include "geometry/radial_fold.h"
+#include "lens/lens_field.h"
+
+namespace {
+
+const cv::Scalar kBackground(32, 32, 32);
+const cv::Scalar kText(235, 235, 235);
+const cv::Scalar kOutline(0, 0, 0);
+const cv::Scalar kContour(255, 255, 255);
+const cv::Scalar kArrow(0, 150, 255);   // orange
+const cv::Scalar kFold(40, 40, 255);    // red
+const cv::Scalar kEdge(230, 210, 0);    // cyan
+const cv::Scalar kCorner(0, 220, 240);  // yellow
+const cv::Scalar kCurve(255, 255, 255);
+const cv::Scalar kGuide(140, 140, 140);
+constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
+constexpr int kLegendLines = 5;
+
+// value with the given significant digits, "%.*g" in the "C" locale, 0 without a sign.
+std::string Short(double value, int digits) {
+  if (value == 0.0) return "0";
+  if (!std::isfinite(value)) return value > 0 ? "inf" : (value < 0 ? "-inf" : "nan");
+  char buffer[64];
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+  return std::string(buffer, r.ptr);
+}
+
+struct Layout {
+  double unit = 1.0;  // 1 at a picture 480 pixels high
+  double font = 0.4;
+  int line = 14;  // text line height
+  int margin = 8;
+  cv::Rect heat;       // the image's area
+  cv::Rect legend;     // below it
+  cv::Rect column;     // right
+  cv::Rect bar;        // the colour bar
+  cv::Rect panel;      // the radial curve
+  double scale = 1.0;  // display pixels per image pixel
+};
+
+Layout MakeLayout(cv::Size size, int width, int height) {
+  Layout l;
+  l.unit = std::min(size.height / 480.0, size.width / 640.0);
+  l.font = std::clamp(0.38 * l.unit, 0.3, 1.2);
+  l.line = std::max(11, static_cast<int>(std::lround(14 * l.unit)));
+  l.margin = std::max(4, static_cast<int>(std::lround(8 * l.unit)));
+  const int columnWidth = static_cast<int>(std::lround(0.3 * size.width));
+  l.column = cv::Rect(size.width - columnWidth, l.margin, columnWidth - l.margin,
+                      size.height - 2 * l.margin);
+  const int availW = std::max(1, l.column.x - 2 * l.margin);
+  const int availH = std::max(1, size.height - 2 * l.margin - kLegendLines * l.line);
+  l.scale = std::min(static_cast<double>(availW) / width, static_cast<double>(availH) / height);
+  const int aw = std::clamp(static_cast<int>(std::lround(width * l.scale)), 1, availW);
+  const int ah = std::clamp(static_cast<int>(std::lround(height * l.scale)), 1, availH);
+  l.heat = cv::Rect(l.margin + (availW - aw) / 2, l.margin, aw, ah);
+  l.legend = cv::Rect(l.margin, l.heat.y + ah + l.margin / 2, l.column.x - 2 * l.margin,
+                      kLegendLines * l.line);
+  const int barTop = l.column.y + 2 * l.line;
+  l.bar = cv::Rect(l.column.x, barTop, std::max(6, static_cast<int>(std::lround(12 * l.unit))),
+                   static_cast<int>(std::lround(0.3 * size.height)));
+  const int side = std::min(l.column.width, size.height - (l.bar.y + l.bar.height + 2 * l.line));
+  l.panel = cv::Rect(l.column.x, size.height - l.margin - side, l.column.width, side);
+  return l;
+}
+
+void Label(cv::Mat& image, const std::string& text, cv::Point at, double font,
+           const cv::Scalar& colour = kText) {
+  const int thick = font > 0.6 ? 2 : 1;
+  cv::putText(image, text, at, kFont, font, kOutline, thick + 2, cv::LINE_AA);
+  cv::putText(image, text, at, kFont, font, colour, thick, cv::LINE_AA);
+}
+
+cv::Size TextSize(const std::string& text, double font) {
+  int base = 0;
+  return cv::getTextSize(text, kFont, font, font > 0.6 ? 2 : 1, &base);
+}
+
+// A round factor ..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ... at most limit.
+double RoundFactorBelow(double limit) {
+  if (!(limit > 0.0) || !std::isfinite(limit)) return 1.0;
+  const double decade = std::pow(10.0, std::floor(std::log10(limit)));
+  for (const double m : {5.0, 2.0, 1.0}) {
+    if (m * decade <= limit) return m * decade;
+  }
+  return decade;
+}
+
+class LensPainter {
+ public:
+  LensPainter(const LensPictureInput& in, const Layout& layout, cv::Mat& picture, LensField& field)
+      : in_(in),
+        c_(in.camera),
+        l_(layout),
+        picture_(picture),
+        heat_(picture(layout.heat)),
+        statement_(StateRadialFold(c_.k1, c_.k2, LargestCornerRadius(c_, in.width, in.height))),
+        dropped_(in.droppedTerms && HasDroppedTerms(in.fileDistortion)),
+        field_(field) {}
+
+  bool Paint() {
+    LensFieldRequest request;
+    request.camera = c_;
+    request.width = in_.width;
+    request.height = in_.height;
+    request.columns = l_.heat.width;
+    request.rows = l_.heat.height;
+    request.kind = dropped_ ? LensFieldKind::kDroppedTerms : LensFieldKind::kShift;
+    if (dropped_) request.fileDistortion = in_.fileDistortion;
+    if (!ComputeLensField(request, field_)) return false;
+    top_ = field_.largest > 0.0 ? field_.largest : 1.0;
+    step_ = ContourStep(field_.largest);
+
+    picture_.setTo(kBackground);
+    HeatMap();
+    Contours();
+    Fold();
+    Arrows();
+    Marks();
+    ContourLabels();
+    FoldLabels();
+    Column();
+    Panel();
+    Legend();
+    return true;
+  }
+
+ private:
+  // Display position of image position (u, v), relative to the image's area.
+  cv::Point2d Display(double u, double v) const {
+    return {u * l_.heat.width / in_.width, v * l_.heat.height / in_.height};
+  }
+  static bool Drawable(const cv::Point2d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e6 && std::fabs(p.y) < 1e6;
+  }
+
+  void HeatMap() {
+    cv::Mat levels;
+    field_.value.convertTo(levels, CV_8U, 255.0 / top_);
+    cv::applyColorMap(levels, heat_, cv::COLORMAP_VIRIDIS);
+    // No ray before the fold: hatched grey.
+    for (int j = 0; j < heat_.rows; ++j) {
+      const uchar* valid = field_.valid.ptr<uchar>(j);
+      cv::Vec3b* out = heat_.ptr<cv::Vec3b>(j);
+      for (int i = 0; i < heat_.cols; ++i) {
+        if (valid[i] != 0) continue;
+        const uchar g = (i + j) % 8 < 2 ? 120 : 60;
+        out[i] = cv::Vec3b(g, g, g);
+      }
+    }
+  }
+
+  void Contours() {
+    // A sample lies on a contour when the next one right or below, both valid, has another level.
+    const float step = static_cast<float>(step_);
+    for (int j = 0; j < heat_.rows; ++j) {
+      const float* value = field_.value.ptr<float>(j);
+      const float* below = field_.value.ptr<float>(std::min(j + 1, heat_.rows - 1));
+      const uchar* valid = field_.valid.ptr<uchar>(j);
+      const uchar* validBelow = field_.valid.ptr<uchar>(std::min(j + 1, heat_.rows - 1));
+      cv::Vec3b* out = heat_.ptr<cv::Vec3b>(j);
+      for (int i = 0; i < heat_.cols; ++i) {
+        if (valid[i] == 0) continue;
+        const float level = std::floor(value[i] / step);
+        const bool right =
+            i + 1 < heat_.cols && valid[i + 1] != 0 && std::floor(value[i + 1] / step) != level;
+        const bool down = validBelow[i] != 0 && std::floor(below[i] / step) != level;
+        if (right || down) out[i] = cv::Vec3b(255, 255, 255);
+      }
+    }
+  }
+
+  // The ellipse of normalized distorted radius rho around the principal point, in display pixels.
+  std::vector<cv::Point> Circle(double rho) const {
+    std::vector<cv::Point> points;
+    for (int k = 0; k <= 360; ++k) {
+      const double a = k * kPi / 180.0;
+      const cv::Point2d p =
+          Display(c_.cx + rho * c_.fx * std::cos(a), c_.cy + rho * c_.fy * std::sin(a));
+      if (!Drawable(p)) return {};
+      points.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    }
+    return points;
+  }
+
+  void Fold() {
+    if (!statement_.foldsInsideImage) return;
+    const int thick = std::max(1, static_cast<int>(std::lround(2 * l_.unit)));
+    const std::vector<cv::Point> fold = Circle(statement_.fold.foldImageRadius);
+    if (!fold.empty()) cv::polylines(heat_, fold, false, kFold, thick, cv::LINE_AA);
+    for (const ImageRadiusBand& band : statement_.bands) {
+      if (band.from == 0.0 || band.from == statement_.fold.foldImageRadius) continue;
+      const std::vector<cv::Point> other = Circle(band.from);
+      for (std::size_t k = 0; k + 1 < other.size(); k += 6) {
+        cv::line(heat_, other[k], other[std::min(k + 3, other.size() - 1)], kFold, 1, cv::LINE_AA);
+      }
+    }
+  }
+
+  void Arrows() {
+    const int across = 9;
+    const int down = std::max(
+        2, static_cast<int>(std::lround(across * static_cast<double>(in_.height) / in_.width)));
+    const double spacing = std::min(static_cast<double>(l_.heat.width) / across,
+                                    static_cast<double>(l_.heat.height) / down);
+    struct Arrow {
+      cv::Point2d tail, head;  // image positions
+    };
+    std::vector<Arrow> arrows;
+    std::vector<cv::Point3d> rays;
+    const RadialFold& fold = statement_.fold;
+    for (int b = 0; b < down; ++b) {
+      for (int a = 0; a < across; ++a) {
+        const double u = (a + 0.5) * in_.width / across;
+        const double v = (b + 0.5) * in_.height / down;
+        const double x = (u - c_.cx) / c_.fx;
+        const double y = (v - c_.cy) / c_.fy;
+        if (fold.folds && !(std::hypot(x, y) <= fold.foldRadius)) continue;
+        const ImagePoint lens = PixelFromNormalized(c_, x, y);
+        if (dropped_) {
+          arrows.push_back({{lens.x, lens.y}, {lens.x, lens.y}});
+          rays.emplace_back(x, y, 1.0);
+        } else {
+          arrows.push_back({{u, v}, {lens.x, lens.y}});
+        }
+      }
+    }
+    if (dropped_ && !rays.empty()) {
+      const cv::Matx33d K(c_.fx, 0.0, c_.cx, 0.0, c_.fy, c_.cy, 0.0, 0.0, 1.0);
+      const cv::Mat dist(1, static_cast<int>(in_.fileDistortion.size()), CV_64F,
+                         const_cast<double*>(in_.fileDistortion.data()));
+      std::vector<cv::Point2d> full;
+      cv::projectPoints(rays, cv::Vec3d(0, 0, 0), cv::Vec3d(0, 0, 0), K, dist, full);
+      for (std::size_t k = 0; k < arrows.size() && k < full.size(); ++k) arrows[k].head = full[k];
+    }
+    double longest = 0.0;
+    for (const Arrow& arrow : arrows) {
+      const double d =
+          std::hypot(arrow.head.x - arrow.tail.x, arrow.head.y - arrow.tail.y) * l_.scale;
+      if (std::isfinite(d) && d > longest) longest = d;
+    }
+    arrowFactor_ = longest > 0.0 ? RoundFactorBelow(0.8 * spacing / longest) : 1.0;
+    const int thick = std::max(1, static_cast<int>(std::lround(l_.unit)));
+    for (const Arrow& arrow : arrows) {
+      const cv::Point2d t = Display(arrow.tail.x, arrow.tail.y);
+      const cv::Point2d h = Display(arrow.head.x, arrow.head.y);
+      const cv::Point2d head = t + (h - t) * arrowFactor_;
+      if (!Drawable(t) || !Drawable(head)) continue;
+      const double length = std::hypot(head.x - t.x, head.y - t.y);
+      if (length < 1.0) {
+        cv::circle(
+            heat_,
+            cv::Point(static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y))), 1,
+            kArrow, cv::FILLED);
+        continue;
+      }
+      cv::arrowedLine(
+          heat_, cv::Point(static_cast<int>(std::lround(t.x)), static_cast<int>(std::lround(t.y))),
+          cv::Point(static_cast<int>(std::lround(head.x)), static_cast<int>(std::lround(head.y))),
+          kArrow, thick, cv::LINE_AA, 0, std::min(0.4, 6.0 * l_.unit / length));
+    }
+  }
+
+  void Marks() {
+    const cv::Point2d pp = Display(c_.cx, c_.cy);
+    const cv::Point2d centre = Display(in_.width / 2.0, in_.height / 2.0);
+    const int size = std::max(3, static_cast<int>(std::lround(6 * l_.unit)));
+    const bool together = Drawable(pp) && std::hypot(pp.x - centre.x, pp.y - centre.y) < 4.0;
+    if (Drawable(pp)) {
+      const cv::Point p(static_cast<int>(std::lround(pp.x)), static_cast<int>(std::lround(pp.y)));
+      for (const int w : {3, 1}) {
+        const cv::Scalar colour = w == 3 ? kOutline : kText;
+        cv::line(heat_, p - cv::Point(size, 0), p + cv::Point(size, 0), colour, w);
+        cv::line(heat_, p - cv::Point(0, size), p + cv::Point(0, size), colour, w);
+      }
+      Label(heat_, together ? "principal point = image centre" : "principal point",
+            p + cv::Point(size + 2, size + l_.line / 2), l_.font);
+      taken_.emplace_back(p.x, p.y,
+                          TextSize("principal point = image centre", l_.font).width + 2 * size,
+                          l_.line + size);
+    }
+    const cv::Point c(static_cast<int>(std::lround(centre.x)),
+                      static_cast<int>(std::lround(centre.y)));
+    cv::circle(heat_, c, size, kOutline, 3, cv::LINE_AA);
+    cv::circle(heat_, c, size, kText, 1, cv::LINE_AA);
+    if (!together) {
+      Label(heat_, "image centre", c + cv::Point(size + 2, -size), l_.font);
+      taken_.emplace_back(c.x, c.y - size - l_.line,
+                          TextSize("image centre", l_.font).width + 2 * size, l_.line + size);
+    }
+  }
+
+  bool Free(const cv::Rect& r) const {
+    if ((r & cv::Rect(0, 0, heat_.cols, heat_.rows)) != r) return false;
+    for (const cv::Rect& t : taken_) {
+      if ((r & t).area() > 0) return false;
+    }
+    return true;
+  }
+
+  // Places text centred at the display point p when it fits there without covering another label.
+  // With band (from, to), a box that would stick out of the area is moved inside it, as long as its
+  // centre stays at a normalized distorted radius within the band.
+  bool Place(const std::string& text, cv::Point2d p, const cv::Scalar& colour = kText,
+             double from = -1.0, double to = -1.0) {
+    const cv::Size size = TextSize(text, l_.font);
+    if (!Drawable(p)) return false;
+    cv::Rect box(static_cast<int>(std::lround(p.x - size.width / 2.0)) - 2,
+                 static_cast<int>(std::lround(p.y - size.height / 2.0)) - 2, size.width + 4,
+                 size.height + 4);
+    if (from >= 0.0 && box.width <= heat_.cols && box.height <= heat_.rows) {
+      box.x = std::clamp(box.x, 0, heat_.cols - box.width);
+      box.y = std::clamp(box.y, 0, heat_.rows - box.height);
+      const double u = (box.x + box.width / 2.0) * in_.width / l_.heat.width;
+      const double v = (box.y + box.height / 2.0) * in_.height / l_.heat.height;
+      const double rho = std::hypot((u - c_.cx) / c_.fx, (v - c_.cy) / c_.fy);
+      if (!(rho > from && rho < to)) return false;
+    }
+    if (!Free(box)) return false;
+    Label(heat_, text, cv::Point(box.x + 2, box.y + 2 + size.height), l_.font, colour);
+    taken_.push_back(box);
+    return true;
+  }
+
+  void ContourLabels() {
+    const int levels = static_cast<int>(std::floor(field_.largest / step_));
+    if (levels < 1 || levels > 50) return;
+    const cv::Point2d pp = Display(c_.cx, c_.cy);
+    const cv::Point2d start(std::clamp(pp.x, 0.0, heat_.cols - 1.0),
+                            std::clamp(pp.y, 0.0, heat_.rows - 1.0));
+    static const double kAngles[] = {-35, 145, 35, -145, -70, 110, 0, 180, 70, -110};
+    for (int k = 1; k <= levels; ++k) {
+      const double level = k * step_;
+      bool placed = false;
+      for (int n = 0; n < 10 && !placed; ++n) {
+        const double angle = kAngles[(n + k) % 10] * kPi / 180.0;
+        const double dx = std::cos(angle);
+        const double dy = std::sin(angle);
+        for (double t = 0.0;; t += 1.0) {
+          const int i = static_cast<int>(std::lround(start.x + t * dx));
+          const int j = static_cast<int>(std::lround(start.y + t * dy));
+          if (i < 0 || j < 0 || i >= heat_.cols || j >= heat_.rows) break;
+          if (field_.valid.at<uchar>(j, i) == 0) continue;
+          if (field_.value.at<float>(j, i) >= level) {
+            placed = Place(Short(level, 3), cv::Point2d(i, j));
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  void FoldLabels() {
+    if (!statement_.foldsInsideImage) return;
+    // Directions from the principal point towards the corners, farthest first, then the axes.
+    std::vector<std::pair<double, double>> directions;
+    std::vector<std::pair<double, cv::Point2d>> corners;
+    for (const double u : {0.0, static_cast<double>(in_.width)}) {
+      for (const double v : {0.0, static_cast<double>(in_.height)}) {
+        const double x = (u - c_.cx) / c_.fx;
+        const double y = (v - c_.cy) / c_.fy;
+        corners.push_back({std::hypot(x, y), {x, y}});
+      }
+    }
+    std::sort(corners.begin(), corners.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& corner : corners) {
+      if (corner.first > 0.0) {
+        directions.push_back({corner.second.x / corner.first, corner.second.y / corner.first});
+      }
+    }
+    for (const auto& d : {std::make_pair(1.0, 0.0), std::make_pair(-1.0, 0.0),
+                          std::make_pair(0.0, 1.0), std::make_pair(0.0, -1.0)}) {
+      directions.push_back(d);
+    }
+    const double foldImage = statement_.fold.foldImageRadius;
+    bool foldNamed = false;
+    for (const ImageRadiusBand& band : statement_.bands) {
+      const Preimages& p = band.preimages;
+      if (p.Total() == 1 && p.beforeFold == 1) continue;
+      std::string text =
+          p.beforeFold == 0 ? "no ray before the fold" : std::to_string(p.Total()) + " preimages";
+      for (const double at : {0.5, 0.3, 0.7}) {
+        bool placed = false;
+        for (const auto& d : directions) {
+          const double rho = band.from + at * (band.to - band.from);
+          const cv::Point2d p2 =
+              Display(c_.cx + rho * c_.fx * d.first, c_.cy + rho * c_.fy * d.second);
+          if (Place(text, p2, p.beforeFold == 0 ? kText : cv::Scalar(200, 200, 255), band.from,
+                    band.to)) {
+            placed = true;
+            break;
+          }
+        }
+        if (placed) break;
+      }
+      if (!foldNamed) {
+        // The fold circle's own label, on the circle.
+        for (const auto& d : directions) {
+          const cv::Point2d p2 =
+              Display(c_.cx + foldImage * c_.fx * d.first, c_.cy + foldImage * c_.fy * d.second);
+          if (Place("fold " + Short(foldImage, 3), p2, kFold)) {
+            foldNamed = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  void Column() {
+    const std::string title = dropped_ ? "dropped terms (px)" : "shift from pinhole (px)";
+    Label(picture_, title, cv::Point(l_.column.x, l_.column.y + l_.line - 3), l_.font);
+    if (!dropped_ && HasDroppedTerms(in_.fileDistortion)) {
+      Label(picture_, "file has dropped terms (D)",
+            cv::Point(l_.column.x, l_.column.y + 2 * l_.line - 5), l_.font * 0.85, kGuide);
+    }
+    // The colour bar, top = the largest value.
+    cv::Mat levels(l_.bar.height, 1, CV_8U);
+    for (int j = 0; j < l_.bar.height; ++j) {
+      levels.at<uchar>(j) = cv::saturate_cast<uchar>(255.0 * (l_.bar.height - 1 - j) /
+                                                     std::max(1, l_.bar.height - 1));
+    }
+    cv::Mat colours;
+    cv::applyColorMap(levels, colours, cv::COLORMAP_VIRIDIS);
+    cv::Mat bar = picture_(l_.bar);
+    for (int j = 0; j < bar.rows; ++j) bar.row(j).setTo(cv::Scalar(colours.at<cv::Vec3b>(j)));
+    cv::rectangle(picture_, l_.bar, kGuide, 1);
+    const int x = l_.bar.x + l_.bar.width + 4;
+    const auto yOf = [&](double value) {
+      return l_.bar.y + static_cast<int>(std::lround((l_.bar.height - 1) * (1.0 - value / top_)));
+    };
+    const int half = l_.line / 3;
+    const int topY = yOf(top_);
+    Label(picture_, Short(field_.largest, 3), cv::Point(x, topY + half), l_.font);
+    int lastY = yOf(0.0);  // the label last written, going up
+    Label(picture_, "0", cv::Point(x, lastY + half), l_.font);
+    for (int k = 1; k * step_ < top_; ++k) {
+      const int y = yOf(k * step_);
+      cv::line(picture_, cv::Point(l_.bar.x, y), cv::Point(x - 2, y), kContour, 1);
+      if (lastY - y >= l_.line && y - topY >= l_.line) {
+        Label(picture_, Short(k * step_, 3), cv::Point(x, y + half), l_.font);
+        lastY = y;
+      }
+    }
+  }
+
+  void Panel() {
+    const cv::Rect& p = l_.panel;
+    if (p.width < 40 || p.height < 40) return;
+    cv::rectangle(picture_, p, cv::Scalar(20, 20, 20), cv::FILLED);
+    cv::rectangle(picture_, p, kGuide, 1);
+    Label(picture_, "r_d(r)  k1 " + Short(c_.k1, 3) + "  k2 " + Short(c_.k2, 3),
+          cv::Point(p.x + 3, p.y + l_.line - 3), l_.font * 0.9);
+    const cv::Rect plot(p.x + l_.margin, p.y + l_.line + 2, p.width - 2 * l_.margin,
+                        p.height - 2 * l_.line - 4);
+    const RadialFold& fold = statement_.fold;
+    const double corner = statement_.cornerRadius;
+    double rMax = std::isfinite(corner) && corner > 0.0 ? 1.5 * corner : 1.0;
+    if (fold.folds && fold.foldRadius < 10.0 * rMax) {
+      rMax = std::max(rMax, 1.3 * (fold.turns ? fold.turnRadius : fold.foldRadius));
+    }
+    constexpr int kSamples = 200;
+    std::vector<double> values(kSamples + 1);
+    double low = 0.0;
+    double high = std::isfinite(corner) ? 1.1 * corner : 1.0;
+    for (int k = 0; k <= kSamples; ++k) {
+      values[k] = RadialImage(c_.k1, c_.k2, rMax * k / kSamples);
+      if (std::isfinite(values[k])) {
+        low = std::min(low, values[k]);
+        high = std::max(high, values[k]);
+      }
+    }
+    // Keep a falling map from squeezing the interesting part: show at most as far down as up.
+    low = std::max(low, -high);
+    if (!(high > low)) return;
+    const auto at = [&](double r, double rd) {
+      const double y = std::clamp(rd, low, high);
+      return cv::Point(
+          plot.x + static_cast<int>(std::lround(plot.width * r / rMax)),
+          plot.y + static_cast<int>(std::lround(plot.height * (high - y) / (high - low))));
+    };
+    if (low < 0.0) cv::line(picture_, at(0, 0), at(rMax, 0), kGuide, 1);
+    // The pinhole: r_d = r, dashed.
+    for (int k = 0; k < kSamples; k += 8) {
+      const double r0 = rMax * k / kSamples;
+      const double r1 = rMax * (k + 4) / kSamples;
+      if (r1 > high) break;
+      cv::line(picture_, at(r0, r0), at(r1, r1), kGuide, 1, cv::LINE_AA);
+    }
+    // Edge and corner radii.
+    const double edges[4] = {c_.cx / c_.fx, (in_.width - c_.cx) / c_.fx, c_.cy / c_.fy,
+                             (in_.height - c_.cy) / c_.fy};
+    for (const double e : edges) {
+      const double r = std::fabs(e);
+      if (!(r < high)) continue;
+      for (int k = 0; k < kSamples; k += 6) {
+        cv::line(picture_, at(rMax * k / kSamples, r), at(rMax * (k + 3) / kSamples, r), kEdge, 1);
+      }
+    }
+    if (std::isfinite(corner) && corner < high) {
+      cv::line(picture_, at(0, corner), at(rMax, corner), kCorner, 1);
+      Label(picture_, "corner", at(0, corner) + cv::Point(2, -3), l_.font * 0.8, kCorner);
+    }
+    std::vector<cv::Point> curve;
+    for (int k = 0; k <= kSamples; ++k) {
+      if (std::isfinite(values[k])) curve.push_back(at(rMax * k / kSamples, values[k]));
+    }
+    cv::polylines(picture_, curve, false, kCurve, 1, cv::LINE_AA);
+    if (fold.folds && fold.foldRadius <= rMax) {
+      const cv::Point f = at(fold.foldRadius, fold.foldImageRadius);
+      cv::line(picture_, at(fold.foldRadius, std::max(low, 0.0)), f, kFold, 1);
+      cv::circle(picture_, f, 3, kFold, cv::FILLED, cv::LINE_AA);
+      const std::string text = "fold r " + Short(fold.foldRadius, 3);
+      const int w = TextSize(text, l_.font * 0.8).width;
+      const int x = f.x + 4 + w < p.x + p.width ? f.x + 4 : f.x - 4 - w;
+      Label(picture_, text, cv::Point(x, f.y + l_.line), l_.font * 0.8, kFold);
+    }
+    if (fold.turns && fold.turnRadius <= rMax && fold.turnImageRadius >= low) {
+      cv::circle(picture_, at(fold.turnRadius, fold.turnImageRadius), 3, kFold, 1, cv::LINE_AA);
+    }
+    // Axis labels.
+    const int bottom = p.y + p.height - 4;
+    Label(picture_, "0", cv::Point(plot.x, bottom), l_.font * 0.8, kGuide);
+    const std::string right = "r " + Short(rMax, 2);
+    Label(picture_, right,
+          cv::Point(plot.x + plot.width - TextSize(right, l_.font * 0.8).width, bottom),
+          l_.font * 0.8, kGuide);
+    Label(picture_, "edges", cv::Point(plot.x + plot.width / 2 - 10, bottom), l_.font * 0.8, kEdge);
+  }
+
+  void Legend() {
+    std::vector<std::pair<std::string, cv::Scalar>> lines;
+    const std::string steps = "contours every " + Short(step_, 3) + " px";
+    if (dropped_) {
+      lines.push_back({"colour: full file model against the kept k1 k2 p1 p2, 0 to " +
+                           Short(field_.largest, 3) + " px; " + steps,
+                       kText});
+      lines.push_back({"arrows: kept model -> full model" + FactorText(), kArrow});
+    } else {
+      lines.push_back({"colour: lens position against pinhole position, 0 to " +
+                           Short(field_.largest, 3) + " px; " + steps,
+                       kText});
+      lines.push_back({"arrows: pinhole -> lens position" + FactorText(), kArrow});
+    }
+    const RadialFold& fold = statement_.fold;
+    if (statement_.foldsInsideImage) {
+      lines.push_back({"the lens folds back at r = " + Short(fold.foldRadius, 4) +
+                           ", image radius " + Short(fold.foldImageRadius, 4) +
+                           " (red); grey: no ray before the fold",
+                       kFold});
+      for (const ImageRadiusBand& band : statement_.bands) {
+        const Preimages& p = band.preimages;
+        if (p.Total() == 1 && p.beforeFold == 1) continue;
+        lines.push_back({"radius " + Short(band.from, 3) + " to " + Short(band.to, 3) + ": " +
+                             DescribePreimages(p),
+                         cv::Scalar(200, 200, 255)});
+      }
+    } else if (fold.folds) {
+      lines.push_back({"the lens folds back at r = " + Short(fold.foldRadius, 4) +
+                           ", beyond the image (image radius " + Short(fold.foldImageRadius, 4) +
+                           " > corner " + Short(statement_.cornerRadius, 4) + ")",
+                       kText});
+    } else {
+      lines.push_back({"the radial map grows everywhere: no fold", kText});
+    }
+    double font = l_.font;
+    for (const auto& line : lines) {
+      const int w = TextSize(line.first, font).width;
+      if (w > l_.legend.width) font = std::min(font, l_.font * l_.legend.width / w);
+    }
+    font = std::max(font, 0.25);
+    for (std::size_t k = 0; k < lines.size() && k < static_cast<std::size_t>(kLegendLines); ++k) {
+      Label(picture_, lines[k].first,
+            cv::Point(l_.legend.x, l_.legend.y + static_cast<int>(k + 1) * l_.line - 3), font,
+            lines[k].second);
+    }
+  }
+
+  std::string FactorText() const {
+    if (arrowFactor_ == 1.0) return ", true length";
+    if (arrowFactor_ > 1.0) return ", drawn " + Short(arrowFactor_, 3) + "x longer than true";
+    return ", drawn at " + Short(arrowFactor_, 3) + "x their true length";
+  }
+
+  const LensPictureInput& in_;
+  const CameraModel& c_;
+  const Layout& l_;
+  cv::Mat& picture_;
+  cv::Mat heat_;
+  const FoldStatement statement_;
+  const bool dropped_;
+  LensField& field_;
+  double top_ = 1.0;
+  double step_ = 1.0;
+  double arrowFactor_ = 1.0;
+  std::vector<cv::Rect> taken_;
+};
+
+}  // namespace
+
+cv::Size DefaultLensSize(int width, int height) {
+  if (width < 1 || height < 1) return {640, 480};
+  const double scale = std::min({1.0, 1024.0 / width, 768.0 / height});
+  const int w = static_cast<int>(std::lround(width * scale));
+  const int h = static_cast<int>(std::lround(height * scale));
+  return {std::clamp(w, kMinLensWidth, kMaxLensSide), std::clamp(h, kMinLensHeight, kMaxLensSide)};
+}
+
+LensPictureInput LensInputOf(const ViewerState& state, bool droppedTerms) {
+  LensPictureInput in;
+  in.camera = state.m_camera;
+  in.width = state.m_imageWidth;
+  in.height = state.m_imageHeight;
+  in.fileDistortion = state.m_fileDistortion;
+  in.droppedTerms = droppedTerms;
+  return in;
+}
+
+bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture) {
+  LensField field;
+  return DrawLens(input, size, picture, field);
+}
+
+bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, LensField& field) {
+  if (size.width < kMinLensWidth || size.height < kMinLensHeight || size.width > kMaxLensSide ||
+      size.height > kMaxLensSide || input.width < 1 || input.height < 1) {
+    return false;
+  }
+  try {
+    cv::Mat out;
+    if (picture.rows == size.height && picture.cols == size.width && picture.type() == CV_8UC3) {
+      out = picture;  // the same buffer
+    } else {
+      out.create(size, CV_8UC3);
+    }
+    const Layout layout = MakeLayout(size, input.width, input.height);
+    // The field is computed before anything is drawn: a refusal leaves a kept buffer as it was.
+    LensPainter painter(input, layout, out, field);
+    if (!painter.Paint()) return false;
+    picture = out;
+    return true;
+  } catch (const cv::Exception&) {
+    return false;
+  }
+}

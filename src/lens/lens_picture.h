@@ -1,0 +1,61 @@
+#pragma once
+// The lens picture: what the camera's lens does to each pixel of its image, drawn in colour for the
+// window "lens" and the command line's --lens (one function draws both).
+//
+// Layout of the picture (8-bit BGR, any size from kMinLensWidth x kMinLensHeight up): on the left
+// the image's own area, scaled to fit with its aspect ratio kept; below it up to five legend lines;
+// on the right a column with the title, the colour bar and its scale, and the radial curve.
+//
+// The image's area shows (lens/lens_field.h for the field):
+//   - a heat map of the shift in pixels between where the lens puts each pixel's ray and where the
+//     pinhole with the same fx, fy, cx, cy would (or, for the dropped terms, between the file's
+//     full model and the kept four terms), in the perceptual colour map viridis from 0 (dark
+//     violet) to the largest value shown (yellow);
+//   - white contour lines of the field at a round step (ContourStep: 1, 2, 5, 10, 20, 50, ... px,
+//     or tenths for a small field), each level labelled with its value;
+//   - orange arrows on a grid of pinhole positions, from the pinhole position to the lens position
+//     (dropped terms: from the kept model's position to the full model's), drawn at a round scale
+//     factor so that the longest fits its grid cell; the legend names the factor when it is not 1;
+//   - the principal point (a cross) and the image centre (a circle), named;
+//   - when the lens folds inside the image (geometry/radial_fold.h): the fold's image as a red
+//     circle (an ellipse when fx != fy) with its radius, the other radii where the number of
+//     preimages changes as dashed red circles, the pixels without a ray on the first branch
+//     hatched in grey and named, and every band of radii with other than one preimage before the
+//     fold named by its count; the legend says each such band in the words of the matrices window.
+// The radial curve: r_d(r) = r (1 + k1 r^2 + k2 r^4) in white against the pinhole's r_d = r (grey,
+// dashed), the image's edge radii (cyan) and farthest corner radius (yellow) as horizontal lines,
+// and the fold (red dot) and the turn (red ring) where the map has them.
+#include <opencv2/core.hpp>
+#include <vector>
+
+#include "geometry/camera_model.h"
+#include "lens/lens_field.h"
+#include "state/viewer_state.h"
+
+// The smallest and the largest picture drawn.
+constexpr int kMinLensWidth = 320;
+constexpr int kMinLensHeight = 240;
+constexpr int kMaxLensSide = 8192;
+
+// The picture's size when none is given: the image's size scaled down to fit 1024 x 768 (never
+// up), each side then brought into kMinLens...kMaxLensSide.
+cv::Size DefaultLensSize(int width, int height);
+
+// What the picture is drawn from.
+struct LensPictureInput {
+  CameraModel camera;  // fx ... p2 are read
+  int width = 0;       // the image, pixels
+  int height = 0;
+  std::vector<double> fileDistortion;  // the calibration file's full coefficients, or empty
+  bool droppedTerms = false;           // show the dropped terms (only when the file has some)
+};
+
+// The input for the camera of a viewer state.
+LensPictureInput LensInputOf(const ViewerState& state, bool droppedTerms);
+
+// Draws the picture at size into picture (made CV_8UC3 of that size, its buffer kept when it
+// already is). False, picture untouched, when size is outside kMinLens...kMaxLensSide, the image
+// size is below 1 or the field cannot be computed.
+bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture);
+// The same, keeping the field's buffers in field from one picture to the next (a window's redraw).
+bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, LensField& field);

@@ -1,0 +1,96 @@
+#include "ui/lens_window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QWidget>
+#include <opencv2/highgui.hpp>
+
+#include "lens/lens_field.h"
+
+LensWindow::LensWindow(const ViewerState& state) : state_(state) {}
+
+LensWindow::~LensWindow() { Close(); }
+
+void LensWindow::Open(const QPoint& firstPlace) {
+  open_ = true;
+  haveShown_ = false;  // a window made anew shows nothing yet
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  Redraw();
+  if (!placed_ && window_ != nullptr) {
+    placed_ = true;
+    cv::moveWindow(kLensWindowName, firstPlace.x(), firstPlace.y());
+  }
+}
+
+void LensWindow::Close() {
+  open_ = false;
+  haveShown_ = false;
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  if (window_ != nullptr) {
+    window_ = nullptr;
+    cv::destroyWindow(kLensWindowName);
+  }
+}
+
+cv::Size LensWindow::PictureSize() const {
+  return DefaultLensSize(state_.m_imageWidth, state_.m_imageHeight);
+}
+
+bool LensWindow::SameAsShown(const LensPictureInput& in, cv::Size size) const {
+  if (!haveShown_) return false;
+  const LensPictureInput& s = shown_.input;
+  const CameraModel& a = in.camera;
+  const CameraModel& b = s.camera;
+  return size == shown_.size && in.width == s.width && in.height == s.height &&
+         in.droppedTerms == s.droppedTerms && in.fileDistortion == s.fileDistortion &&
+         a.fx == b.fx && a.fy == b.fy && a.cx == b.cx && a.cy == b.cy && a.k1 == b.k1 &&
+         a.k2 == b.k2 && a.p1 == b.p1 && a.p2 == b.p2;
+}
+
+void LensWindow::Redraw() {
+  if (!open_) return;
+  if (!HasDroppedTerms(state_.m_fileDistortion)) droppedTerms_ = false;
+  const LensPictureInput input = LensInputOf(state_, droppedTerms_);
+  const cv::Size size = PictureSize();
+  if (SameAsShown(input, size) && window_ != nullptr) return;
+  // A camera the picture cannot be drawn for keeps the last picture.
+  if (!DrawLens(input, size, picture_, field_)) {
+    if (picture_.empty()) return;
+  } else {
+    ++draws_;
+    shown_ = {input, size};
+    haveShown_ = true;
+  }
+  pictureWindow_.Show(picture_);
+  if (window_ == nullptr) {
+    window_ = pictureWindow_.Window();
+    if (window_ != nullptr) window_->installEventFilter(this);
+  }
+}
+
+void LensWindow::ToggleDroppedTerms() {
+  if (!HasDroppedTerms(state_.m_fileDistortion)) return;
+  droppedTerms_ = !droppedTerms_;
+  Redraw();
+}
+
+bool LensWindow::DroppedTermsShown() const {
+  return droppedTerms_ && HasDroppedTerms(state_.m_fileDistortion);
+}
+
+bool LensWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Close) {
+    // The close box ends the window until it is opened again (OpenCV only hides it).
+    open_ = false;
+    haveShown_ = false;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress || !open_ || window_ == nullptr) return false;
+  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->key() != Qt::Key_D || key->modifiers() != Qt::NoModifier) return false;
+  ToggleDroppedTerms();
+  return true;
+}

@@ -1,0 +1,122 @@
+// The lens on the command line: --lens writes exactly what DrawLens draws for the camera of the
+// run (the start-up camera, a calibration file's), at the default size or --lens-size;
+// --distortion-table prints the rows of the library's table on the --table-step grid; the settings
+// without their output, bad sizes and steps, a second printing action and a name without .png are
+// usage errors with one line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "lens/lens_field.h"
+#include "lens/lens_picture.h"
+#include "support/file_support.h"
+#include "support/image_support.h"
+#include "support/test_support.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using qvtest::Drain;
+using qvtest::TempWorkDir;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunArgs(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = CommandLineMain(args, out, err);
+  return {status, Drain(out), Drain(err)};
+}
+
+ViewerState StartState() {
+  ViewerState state;
+  ConfigureViewer(state);
+  return state;
+}
+
+TEST(LensOptions, UsageErrors) {
+  TempWorkDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* errContains;
+  };
+  const Case cases[] = {
+      {{"--lens", "l.jpg"}, "--lens needs a file name ending in .png"},
+      {{"--lens-size", "640x480", "--points"}, "--lens-size"},
+      {{"--table-step", "8", "--points"}, "--table-step"},
+      {{"--lens-size", "100x100", "--lens", "l.png"}, "--lens-size needs WxH"},
+      {{"--lens-size", "640*480", "--lens", "l.png"}, "--lens-size needs WxH"},
+      {{"--lens-size", "9000x480", "--lens", "l.png"}, "not '9000x480'"},
+      {{"--table-step", "0", "--distortion-table"}, "--table-step needs a whole number"},
+      {{"--table-step", "-3", "--distortion-table"}, "not '-3'"},
+      {{"--table-step", "1.5", "--distortion-table"}, "not '1.5'"},
+      {{"--distortion-table", "--points"}, "only one action"},
+      {{"--lens", "l.png", "--lens", "m.png"}, "only one action"},
+      {{"--lens", "same.png", "--render", "same.png"}, "same.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const CliRun run = RunArgs(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_TRUE(run.out.empty());
+  }
+  EXPECT_EQ(std::fopen("l.png", "rb"), nullptr) << "nothing written on a usage error";
+}
+
+TEST(LensOptions, LensWritesWhatDrawLensDraws) {
+  TempWorkDir dir;
+  const CliRun run = RunArgs({"--lens", "l.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const cv::Mat written = cv::imread("l.png", cv::IMREAD_UNCHANGED);
+  cv::Mat expected;
+  ASSERT_TRUE(DrawLens(LensInputOf(StartState(), false), {640, 480}, expected));
+  EXPECT_TRUE(qvtest::SameImage(written, expected));
+
+  const CliRun sized = RunArgs({"--lens-size", "400x300", "--lens", "s.png"});
+  ASSERT_EQ(sized.status, 0) << sized.err;
+  const cv::Mat small = cv::imread("s.png", cv::IMREAD_UNCHANGED);
+  ASSERT_TRUE(DrawLens(LensInputOf(StartState(), false), {400, 300}, expected));
+  EXPECT_TRUE(qvtest::SameImage(small, expected));
+}
+
+TEST(LensOptions, TheDistortionTableOfACalibrationFile) {
+  TempWorkDir dir;
+  {
+    cv::FileStorage fs("cam.yml", cv::FileStorage::WRITE);
+    fs << "image_width" << 320 << "image_height" << 240 << "camera_matrix"
+       << cv::Mat(cv::Matx33d(150, 0, 160, 0, 150, 120, 0, 0, 1)) << "distortion_coefficients"
+       << cv::Mat(std::vector<double>{-0.25, 0.0, 0.001, 0.0}).t();
+  }
+  const CliRun run = RunArgs({"--camera", "cam.yml", "--table-step", "40", "--distortion-table"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ViewerState state = StartState();
+  CameraIntrinsics intrinsics;
+  std::string message;
+  ASSERT_TRUE(ReadCalibrationFile("cam.yml", intrinsics, message));
+  ApplyCalibration(state, intrinsics);
+  EXPECT_EQ(run.out, FormatDistortionTable(DistortionTable(state.m_camera, 320, 240, 40)));
+  // u = 0, 40, ..., 280, 319 and v = 0, 40, ..., 200, 239, after the header; the corners of this
+  // folding lens have no ray.
+  std::size_t lines = 0;
+  for (const char ch : run.out) lines += ch == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 1u + 9u * 7u);
+  EXPECT_NE(run.out.find("\n0,0,,,,0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n319,239,,,,0\n"), std::string::npos) << run.out;
+  // The default step is 16.
+  const CliRun standard = RunArgs({"--distortion-table"});
+  ASSERT_EQ(standard.status, 0);
+  EXPECT_EQ(standard.out,
+            FormatDistortionTable(DistortionTable(StartState().m_camera, 640, 480, 16)));
+}
+
+}  // namespace
