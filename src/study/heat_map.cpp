@@ -55,7 +55,7 @@ void DrawHeatMap(const cv::Mat& field, double lo, double hi, const std::vector<d
       grey.at<unsigned char>(r, c) = static_cast<unsigned char>(std::lround(t * 255.0));
     }
   }
-  cv::applyColorMap(grey, image, cv::COLORMAP_TURBO);
+  cv::applyColorMap(grey, image, cv::COLORMAP_VIRIDIS);
   const cv::Mat noValue = stretched != stretched;
   image.setTo(cv::Scalar(kHeatMapNoValue, kHeatMapNoValue, kHeatMapNoValue), noValue);
 
@@ -70,7 +70,7 @@ void DrawHeatMap(const cv::Mat& field, double lo, double hi, const std::vector<d
       std::vector<cv::Point> inner;
       for (const cv::Point& p : contours[i]) {
         const bool border = p.x == 0 || p.y == 0 || p.x == image.cols - 1 || p.y == image.rows - 1;
-        if (!border) image.at<cv::Vec3b>(p) = cv::Vec3b(0, 0, 0);
+        if (!border) image.at<cv::Vec3b>(p) = cv::Vec3b(255, 255, 255);
       }
       if (contours[i].size() > contours[longest].size()) longest = i;
     }
@@ -85,7 +85,7 @@ void DrawHeatMap(const cv::Mat& field, double lo, double hi, const std::vector<d
     const cv::Size size = cv::getTextSize(label, cv::FONT_HERSHEY_SIMPLEX, 0.35, 1, &baseline);
     at.x = std::min(std::max(at.x + 2, 0), image.cols - size.width - 1);
     at.y = std::min(std::max(at.y - 2, size.height + 1), image.rows - baseline - 1);
-    cv::putText(image, label, at, cv::FONT_HERSHEY_SIMPLEX, 0.35, cv::Scalar(0, 0, 0), 1,
+    cv::putText(image, label, at, cv::FONT_HERSHEY_SIMPLEX, 0.35, cv::Scalar(255, 255, 255), 1,
                 cv::LINE_AA, false);
   }
 }

@@ -5,9 +5,11 @@
 //
 // The field (CV_32F, any size) is stretched over the whole image with bilinear interpolation
 // (sample (0, 0) at the top-left corner of the image, the last sample at the bottom-right),
-// coloured by OpenCV's TURBO map from lo (blue) to hi (red), NaN samples grey; each contour level
-// is drawn as a thin black line where the interpolated field crosses it, labelled with the level's
-// value beside the contour's middle point.
+// coloured by OpenCV's VIRIDIS map from lo (dark violet) to hi (yellow), NaN samples grey; each
+// contour level is drawn as a thin white line where the interpolated field crosses it, labelled
+// with the level's value beside the contour's middle point: the style of the lens picture
+// (lens/lens_picture.h), whose painter draws its own heat map and contours from a LensField and
+// could be brought onto this function.
 #include <opencv2/core.hpp>
 #include <vector>
 

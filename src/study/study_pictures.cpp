@@ -4,6 +4,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "lens/lens_field.h"
 #include "study/heat_map.h"
 
 namespace {
@@ -98,7 +99,10 @@ void DrawLensErrorMap(const StudyResult& result, cv::Mat& image) {
   if (inside.width < 2 || inside.height < 2) return;
   cv::Mat map = image(inside);
   const double hi = std::isfinite(result.lens.max) && result.lens.max > 0.0 ? result.lens.max : 1.0;
-  DrawHeatMap(result.lens.field, 0.0, hi, NiceLevels(hi, 5), map);
+  std::vector<double> levels;
+  const double step = ContourStep(hi);
+  for (int k = 1; k * step < hi; ++k) levels.push_back(k * step);
+  DrawHeatMap(result.lens.field, 0.0, hi, levels, map);
 }
 
 std::vector<OverviewOutline> StudyOutlines(const StudyResult& result, const CameraModel& camera) {

@@ -14,7 +14,8 @@ OverviewColour StudyViewColour(int i, int n);
 void DrawCoverage(const StudyResult& result, cv::Mat& image);
 
 // The lens error map: the image rectangle scaled to fit image as above, filled with the field of
-// result.lens by DrawHeatMap from 0 to the largest error, with up to five labelled contours.
+// result.lens by DrawHeatMap from 0 to the largest error, with contours at the lens picture's
+// round step (ContourStep).
 void DrawLensErrorMap(const StudyResult& result, cv::Mat& image);
 
 // The boards' outlines in the world of the camera (its pose as it is now): the camera-frame
