@@ -9,11 +9,13 @@
 //    fuzzer reaches the reader with any text but never opens a file of its choosing;
 //  * the --camera value is treated the same way, as the text of a calibration file;
 //  * the --render, --overview and --save-camera file names are replaced by files in the scratch
-//    folder, and --frames by a folder in it.
+//    folder, and --frames by a folder in it; so is the --study file, and a study is cut down to a
+//    few small views and two trials (a long study is a long run, not a finding).
 // RunCommandLine must come back with one of the documented exit codes, and a --render or
 // --overview that succeeded must have written an image.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A long walk of frames is a long run, not a finding: keep the frames to a few.
   if (!command.framesFolder.empty() && command.keys.size() > 8) command.keys.resize(8);
   if (!command.framesFolder.empty()) mkdir(command.framesFolder.c_str(), 0700);
+  scratchOutput(command.study.path, "study.json");
+  if (!command.study.path.empty()) {
+    StudyConfig& study = command.study.config;
+    study.views = std::min(study.views, 3);
+    study.boardWidth = std::min(study.boardWidth, 4);
+    study.boardHeight = std::min(study.boardHeight, 4);
+    study.trials = std::min(study.trials, 2);
+  }
 
   const int code = RunCommandLine(command, DevNull(), DevNull());
   QV_CHECK(code == kExitOk || code == kExitFileError || code == kExitUsage,

@@ -112,6 +112,7 @@ OptionTable CommandLineOptions() {
   AddCurveOptions(table);
   AddLensOptions(table);
   AddModelOptions(table);
+  AddStudyOptions(table);
   return table;
 }
 
@@ -263,6 +264,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
   if (status == kExitOk) status = RunCurveOutputs(state, command, out);
+  if (status == kExitOk) status = RunStudyOutputs(state, command, err);
   if (status != kExitOk) return status;
   if (std::fflush(out) != 0 || std::ferror(out)) {
     std::fprintf(err, "quorvista: cannot write the output\n");

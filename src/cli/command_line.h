@@ -15,12 +15,13 @@
 //   curve_options        --curved, --ghost, --curves
 //   lens_options         --lens, --lens-size, --distortion-table, --table-step
 //   model_options        --model, --model-fit
+//   study_options        --study and the settings of the calibration study
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --object N, the
 // label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
 // checked once for every output; then --keys LIST is walked, with the frames of --frames written
 // after the start and after each key; then --render, --overview, --save-camera, --lens and the
-// printing action, in that order.
+// printing action, in that order, and last the study (--study), on the camera in use.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "cli/lens_options.h"
 #include "cli/model_options.h"
 #include "cli/options.h"
+#include "cli/study_options.h"
 #include "render/overview.h"
 #include "viewer/navigation.h"
 
@@ -61,6 +63,7 @@ struct CommandLine {
   CurveOptions curves;
   LensOptions lens;  // --lens, --lens-size, --distortion-table, --table-step
   ModelOptions model;
+  StudyOptions study;
 };
 
 // Exit codes.

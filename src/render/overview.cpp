@@ -450,7 +450,7 @@ void DrawOverviewObject(const WireObject& object, const CameraModel& observerCam
 }
 
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image,
-                  OverviewScratch& scratch) {
+                  OverviewScratch& scratch, const std::vector<OverviewOutline>* outlines) {
   if (image.empty() || image.type() != CV_8UC3) return;
   const CameraModel camera = ObserverCamera(observer, image.cols, image.rows);
   image.setTo(ToScalar(kBackgroundColour));
@@ -464,6 +464,14 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   } else if (type >= 0 && type < kObjectCount) {
     object = &view.m_objects[type];
     DrawOverviewObject(*object, camera, image);
+  }
+  if (outlines != nullptr) {
+    for (const OverviewOutline& outline : *outlines) {
+      for (int i = 0; i < 4; ++i) {
+        DrawSegment(image, camera, outline.corners[i], outline.corners[(i + 1) % 4],
+                    outline.colour);
+      }
+    }
   }
   DrawCamera(view, camera, image, scratch);
   if (object != nullptr) DrawRays(view, *object, camera, image);

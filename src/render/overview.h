@@ -32,6 +32,8 @@
 // A model shown instead of the object (state/viewer_state.h) takes its place in layers 2 and 4,
 // drawn by DrawModelGeometry (render/draw_model.h); its rays are drawn only for a model of at most
 // kMaxLabelledPoints points, beyond which they would cover the picture.
+//   and, when the caller passes them, closed outlines in the world (the boards of a calibration
+//   study) between layers 2 and 3, each in its own colour.
 //
 // The observer: azimuth and elevation in degrees, distance in world units. It looks at
 // kObserverTarget from target - distance * d, where d = (-sin a cos e, cos a cos e, -sin e) is the
@@ -109,6 +111,12 @@ constexpr OverviewColour kOverviewTextColour{225, 225, 225};
 constexpr OverviewColour kFoldTextColour = kAxisXColour;
 
 cv::Scalar ToScalar(const OverviewColour& colour);
+
+// A closed quadrilateral in world coordinates, corners in order around it.
+struct OverviewOutline {
+  Point3D corners[4];
+  OverviewColour colour;
+};
 
 // Text: FONT_HERSHEY_SIMPLEX at this scale, thickness 1, line type 8; the two lines' baselines
 // start at kObserverLineOrigin and kCameraLineOrigin; an axis letter's baseline starts
@@ -188,7 +196,7 @@ struct OverviewScratch {
 
 // Clears image to the background and draws the overview of view as seen by observer. image is
 // allocated by the caller as CV_8UC3 of the overview's size; an empty image or one of another type
-// is left as it is.
+// is left as it is. outlines, when given, are drawn as well.
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image,
-                  OverviewScratch& scratch);
+                  OverviewScratch& scratch, const std::vector<OverviewOutline>* outlines = nullptr);
 void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& image);

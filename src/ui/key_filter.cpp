@@ -62,7 +62,8 @@ bool NavigationKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   const int qtKey = key->key();
-  if (qtKey == Qt::Key_F1 || qtKey == Qt::Key_F2 || qtKey == Qt::Key_F3 || qtKey == Qt::Key_F4) {
+  if (qtKey == Qt::Key_F1 || qtKey == Qt::Key_F2 || qtKey == Qt::Key_F3 || qtKey == Qt::Key_F4 ||
+      qtKey == Qt::Key_F5) {
     if (type != QEvent::KeyPress || key->modifiers() != Qt::NoModifier || !commandKeys_) {
       return false;
     }

@@ -38,7 +38,7 @@ void OverviewWindow::Close() {
 void OverviewWindow::Redraw() {
   if (!open_) return;
   picture_.create(kOverviewHeight, kOverviewWidth, CV_8UC3);
-  DrawOverview(state_, observer_, picture_, scratch_);
+  DrawOverview(state_, observer_, picture_, scratch_, outlines_.empty() ? nullptr : &outlines_);
   pictureWindow_.Show(picture_);
   if (window_ == nullptr) Watch();
 }

@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "render/overview.h"
 #include "state/viewer_state.h"
@@ -40,6 +41,9 @@ class OverviewWindow : public QObject {
   void Close();
   // Draws the overview of the state and shows it, when the window is open.
   void Redraw();
+  // Outlines drawn in the world with the next redraws (the boards of a calibration study); an
+  // empty list draws none.
+  void SetOutlines(std::vector<OverviewOutline> outlines) { outlines_ = std::move(outlines); }
 
   const Observer& CurrentObserver() const { return observer_; }
   const cv::Mat& Picture() const { return picture_; }
@@ -57,6 +61,7 @@ class OverviewWindow : public QObject {
   Observer observer_ = kStartObserver;
   cv::Mat picture_;
   OverviewScratch scratch_;
+  std::vector<OverviewOutline> outlines_;
   bool open_ = false;
   bool placed_ = false;
   QPointer<QWidget> window_;

@@ -18,6 +18,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
 #include "settings/settings_file.h"
+#include "study/study_pictures.h"
 #include "ui/about_dlg.h"
 #include "ui/control_ids.h"
 #include "ui/data_exchange.h"
@@ -27,6 +28,7 @@
 #include "ui/lens_window.h"
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
+#include "ui/study_window.h"
 
 namespace {
 
@@ -46,12 +48,13 @@ constexpr const char* kKeyHelp =
     "Shift or Ctrl + Up / Down\ttilt up / down\n"
     "Page Up / Page Down\traise / lower the camera\n\n"
     "They act in this dialog and in the windows \"image\", \"overview\", \"Camera "
-    "Matrices\" and \"lens\".\n\n"
+    "Matrices\", \"lens\" and \"Calibration Study\".\n\n"
     "F1\tthis note\n"
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
     "F4\topen or close the lens distortion (D in it: the terms a calibration file lost)\n"
+    "F5\topen or close the calibration study\n"
     "Enter runs \"Set\"; Escape ends the program.";
 
 bool UsableFocalLength(double f) { return std::isfinite(f) && f != 0.0; }
@@ -92,6 +95,19 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   m_overview = std::make_unique<OverviewWindow>(m_state);
   m_matrices = new MatricesWindow(this);
   m_lens = std::make_unique<LensWindow>(m_state);
+  StudyWindow::Hooks hooks;
+  hooks.camera = [this] { return CurrentIntrinsics(m_state); };
+  hooks.useEstimate = [this](const CameraIntrinsics& estimate) {
+    // As "Load Camera...": the boxes are taken over first, then the estimate replaces the
+    // intrinsics, as after "Apply".
+    UpdateData(true);
+    ApplyCalibration(m_state, estimate);
+    UpdateData(false);
+    Refresh();
+  };
+  hooks.resultChanged = [this] { RefreshCompanions(); };
+  hooks.warn = [this](const QString& text) { Warn(text); };
+  m_study = new StudyWindow(this, std::move(hooks));
 
   m_keyFilter = std::make_unique<NavigationKeyFilter>(
       this, [this](NavKey key, bool modifier) { OnKeyDown(key, modifier); },
@@ -174,6 +190,9 @@ bool CQuorvistaDlg::Refresh(RefreshCause cause) {
 }
 
 void CQuorvistaDlg::RefreshCompanions() {
+  const StudyResult* study = m_study->ShownResult();
+  m_overview->SetOutlines(study != nullptr ? StudyOutlines(*study, m_state.m_camera)
+                                           : std::vector<OverviewOutline>());
   m_overview->Redraw();
   m_lens->Redraw();
   if (m_matrices->isVisible()) {
@@ -261,6 +280,7 @@ void CQuorvistaDlg::accept() {
   m_overview->Close();
   m_lens->Close();
   m_matrices->close();
+  m_study->close();
   CloseImageWindows();
   if (UpdateData(true)) QDialog::accept();
 }
@@ -269,6 +289,7 @@ void CQuorvistaDlg::reject() {
   m_overview->Close();
   m_lens->Close();
   m_matrices->close();
+  m_study->close();
   CloseImageWindows();
   QDialog::reject();
 }
@@ -287,6 +308,10 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
       menu.addAction(QStringLiteral("Le&ns Distortion\tF4"), this, &CQuorvistaDlg::ToggleLens);
   lens->setCheckable(true);
   lens->setChecked(LensOpen());
+  QAction* study =
+      menu.addAction(QStringLiteral("Calibration &Study\tF5"), this, &CQuorvistaDlg::ToggleStudy);
+  study->setCheckable(true);
+  study->setChecked(StudyShown());
   menu.addSeparator();
   QAction* curved =
       menu.addAction(QStringLiteral("C&urved Edges"), this, &CQuorvistaDlg::ToggleCurvedEdges);
@@ -350,6 +375,9 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
     case Qt::Key_F4:
       ToggleLens();
       return true;
+    case Qt::Key_F5:
+      ToggleStudy();
+      return true;
     default:
       return false;
   }
@@ -411,6 +439,21 @@ void CQuorvistaDlg::ToggleMatrices() {
 }
 
 bool CQuorvistaDlg::MatricesShown() const { return m_matrices->isVisible(); }
+
+void CQuorvistaDlg::ToggleStudy() {
+  if (m_study->isVisible()) {
+    m_study->close();  // cancels a running study; the overview drops the boards
+    return;
+  }
+  if (!m_studyPlaced) {
+    m_studyPlaced = true;
+    m_study->move(frameGeometry().left(), frameGeometry().bottom() + kWindowMargin);
+  }
+  m_study->show();
+  RefreshCompanions();
+}
+
+bool CQuorvistaDlg::StudyShown() const { return m_study->isVisible(); }
 
 void CQuorvistaDlg::LoadCamera(const QString& path) {
   CameraIntrinsics intrinsics;

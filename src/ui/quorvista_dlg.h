@@ -24,6 +24,7 @@ class LensWindow;
 class MatricesWindow;
 class NavigationKeyFilter;
 class OverviewWindow;
+class StudyWindow;
 
 class CQuorvistaDlg : public QDialog {
   Q_OBJECT
@@ -84,6 +85,11 @@ class CQuorvistaDlg : public QDialog {
   bool LensOpen() const;
   const LensWindow& Lens() const { return *m_lens; }
   LensWindow& Lens() { return *m_lens; }
+  // The window "Calibration Study" (F5): shown or closed. While it is shown with a result, the
+  // overview draws the study's boards.
+  void ToggleStudy();
+  bool StudyShown() const;
+  StudyWindow& Study() const { return *m_study; }
 
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, distortion and
   // image size of a calibration file go into the boxes and the camera, and the picture is
@@ -138,6 +144,8 @@ class CQuorvistaDlg : public QDialog {
   MatricesWindow* m_matrices = nullptr;  // a window of its own, owned by the dialog
   std::unique_ptr<LensWindow> m_lens;
   bool m_matricesPlaced = false;
+  StudyWindow* m_study = nullptr;  // a window of its own, owned by the dialog
+  bool m_studyPlaced = false;
   bool m_started = false;
   // The program's own window "image" is placed beside the dialog at start-up.
   bool m_placeImageWindow = false;

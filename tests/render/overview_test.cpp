@@ -8,7 +8,9 @@
 //  * the observer's pose follows its stated conventions, and the start view frames the scene;
 //  * the overview follows a navigation key and depends on nothing but its inputs;
 //  * the mouse helpers keep their limits and the "AZ,EL,DIST" text reads what it should;
-//  * hostile states give a picture of the requested size in the overview's own colours.
+//  * hostile states give a picture of the requested size in the overview's own colours;
+//  * outlines handed to it are drawn in their colour through their corners, and no outlines (or
+//    an empty list) leave the picture as it was.
 #include "render/overview.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,42 @@ TEST(OverviewLayers, OnlyTheObjectIsWhiteAndMostOfItStaysVisible) {
     // drawn later cover some of the layer, but not most of it.
     EXPECT_EQ(cv::countNonZero(inOverview & ~inLayer), 0) << "object " << type;
     EXPECT_GT(cv::countNonZero(inOverview), cv::countNonZero(inLayer) / 2) << "object " << type;
+  }
+}
+
+TEST(OverviewLayers, OutlinesRunThroughTheirCornersInTheirColour) {
+  const ViewerState state = Started(kStartPose);
+  const cv::Mat plain = Overview(state, kStartObserver);
+  OverviewScratch scratch;
+  cv::Mat none(480, 640, CV_8UC3);
+  const std::vector<OverviewOutline> empty;
+  DrawOverview(state, kStartObserver, none, scratch, &empty);
+  EXPECT_TRUE(qvtest::SameImage(none, plain));
+
+  // A square in the air above the objects, in a colour nothing else uses.
+  const OverviewColour colour{3, 250, 7};
+  const std::vector<OverviewOutline> outlines = {
+      {{{0.0, 0.0, 1.5}, {1.0, 0.0, 1.5}, {1.0, 1.0, 1.5}, {0.0, 1.0, 1.5}}, colour}};
+  cv::Mat drawn(480, 640, CV_8UC3);
+  DrawOverview(state, kStartObserver, drawn, scratch, &outlines);
+  cv::Mat inColour;
+  cv::inRange(drawn, cv::Scalar(3, 250, 7), cv::Scalar(3, 250, 7), inColour);
+  EXPECT_GT(cv::countNonZero(inColour), 100);
+  // Every pixel that changed is the outline's, or a later layer drawn over it.
+  cv::Mat diff;
+  cv::absdiff(drawn, plain, diff);
+  std::vector<cv::Mat> channels;
+  cv::split(diff, channels);
+  const cv::Mat changed = (channels[0] | channels[1] | channels[2]) != 0;
+  EXPECT_GT(cv::countNonZero(changed), 0);
+  EXPECT_EQ(cv::countNonZero(changed & ~inColour), 0);
+  // Each corner's pixel is lit in the colour, or lies next to a lit one.
+  const CameraModel observer = ObserverCamera(kStartObserver, 640, 480);
+  for (const Point3D& corner : outlines[0].corners) {
+    const ImagePoint p = ProjectPoint(observer, corner);
+    const cv::Rect around(static_cast<int>(std::lround(p.x)) - 1,
+                          static_cast<int>(std::lround(p.y)) - 1, 3, 3);
+    EXPECT_GT(cv::countNonZero(inColour(around)), 0);
   }
 }
 

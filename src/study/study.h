@@ -1,0 +1,201 @@
+#pragma once
+// The calibration study: views of a checkerboard are placed in front of a camera whose truth is
+// known, their corners are projected with the program's own projection and blurred with seeded
+// Gaussian noise, cv::calibrateCamera estimates the camera from them, and the estimate is
+// compared with the truth.
+//
+// The views (deterministic for a seed; engine and distributions in study/study_random.h):
+//   * the board has boardWidth x boardHeight inner corners, square apart, in its own plane z = 0
+//     with the first corner at the origin (OpenCV's convention); its outline is one square beyond
+//     the outer corners;
+//   * covering views: view i's board centre lies on the ray through a random pixel of cell
+//     i mod 9 of a 3 x 3 grid over the image, at the depth where the board's full width spans a
+//     random fraction of 1/3 to 2/3 of the image width (the pinhole estimate
+//     depth = fx * width_board / (fraction * image width)); the board is turned about its normal
+//     by up to 30 degrees, then tilted about the camera's x and y axes by up to 45 degrees each;
+//   * centre only: the ray passes through the middle cell, the board spans 0.15 to 0.3 of the
+//     image width and is tilted by up to 20 degrees (a board square to the view leaves the focal
+//     length undetermined, so the tilt cannot be 0), and every corner must land in the middle
+//     third of the image;
+//   * a view is kept when every inner corner lies in front of the camera, inside the picture
+//     (0 <= u <= width - 1, 0 <= v <= height - 1), and, when the lens folds (RadialFoldRadius),
+//     at a normalized radius below the fold, where the projection is still one-to-one; otherwise
+//     the view is drawn again, up to kPlacementAttempts times.
+//   The placement uses one engine seeded with MixSeed(seed, kPlacementStream).
+//
+// Projection: the corners are projected in the camera's own frame with ProjectPoint (the camera
+// model of geometry/camera_model.h at the identity pose; the pose of the camera in use plays no
+// part). The board coordinates are rounded to float first, because OpenCV receives them as
+// float: projection and calibration then see the same board.
+//
+// Noise: trial t (0 <= t < trials) adds sigma * N(0, 1) to each coordinate, from an engine seeded
+// with MixSeed(seed + t, kNoiseStream); the image points reach OpenCV as float.
+//
+// Calibration: cv::calibrateCamera with CALIB_FIX_K3 alone. That fits fx, fy, cx, cy, k1, k2,
+// p1, p2 (OpenCV's model without the rational, thin-prism and tilt terms, and it has no skew):
+// exactly the program's model. The start is OpenCV's own (Zhang's closed form from the
+// homographies, distortion 0), not the truth: a calibration of a real camera does not know the
+// answer, and the no-noise tests show the optimiser reaches the truth from there.
+//
+// Standard deviations: OpenCV 4.6 estimates the noise variance as S / (N - P), S the sum of
+// squared residuals over the N points (2N coordinates) and P the number of fitted parameters
+// (8 + 6 per view); the unbiased estimate is S / (2N - P) (OpenCV issue #19803, fixed after 4.6
+// by pull request #22992). The standard deviations are sqrt(diag((J^T J)^-1) * sigma^2), so the
+// corrected ones are OpenCV's times sqrt((N - P) / (2N - P)) exactly: 1 / 1.4606 for 20 views of a
+// 9 x 6 board (N = 1080, P = 128).
+//
+// Lens error: over a grid of sample pixels covering the image (its border and corners included),
+// the true camera's ray through each pixel (Undistort, refined by Newton's method) is projected by
+// the estimated camera; the error is the distance in pixels from the pixel. Pixels without a
+// true ray (beyond the fold of a folding lens) are left out; a corner without one is replaced by
+// the last pixel with a ray on the line from that corner to the principal point, and the result
+// says so.
+//
+// Trials run on std::thread workers (hardware_concurrency unless told), each trial independent
+// and stored by its index, so the result does not depend on the number of threads.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "calibration/calibration_file.h"
+#include "geometry/types.h"
+
+struct StudyConfig {
+  int views = 20;
+  double noise = 0.5;  // pixels, the standard deviation per coordinate
+  int boardWidth = 9;  // inner corners
+  int boardHeight = 6;
+  double square = 0.1;  // world units
+  std::uint64_t seed = 1;
+  int trials = 1;
+  bool centreOnly = false;
+};
+
+// Limits of the inputs (beyond them the study is refused, not clamped).
+constexpr int kMaxStudyViews = 200;
+constexpr int kMaxBoardSide = 50;
+constexpr int kMaxStudyTrials = 10000;
+constexpr int kPlacementAttempts = 1000;
+constexpr std::uint64_t kPlacementStream = 1;
+constexpr std::uint64_t kNoiseStream = 2;
+
+// Empty when config is a study that can run; otherwise the one-line reason:
+//   the number of views must be 1 to 200; the noise must be a finite number of pixels >= 0;
+//   the board must have 2 to 50 inner corners along each side; the square must be a finite
+//   length > 0; the number of trials must be 1 to 10000.
+std::string CheckStudyConfig(const StudyConfig& config);
+
+// The eight parameters in the program's order.
+constexpr int kStudyParameters = 8;
+constexpr std::array<const char*, kStudyParameters> kStudyParameterNames = {"fx", "fy", "cx", "cy",
+                                                                            "k1", "k2", "p1", "p2"};
+std::array<double, kStudyParameters> ParameterValues(const CameraIntrinsics& intrinsics);
+
+// One placed view: the board's pose in the camera frame (OpenCV's rvec, tvec: a board point X
+// lies at R(rvec) X + tvec), the pose as a matrix, the board's outline in the camera frame
+// (corners in order around the board) and the noise-free pixel of every inner corner, row by row.
+struct StudyView {
+  double rotation[3][3] = {};
+  double translation[3] = {};
+  double rvec[3] = {};
+  Point3D outline[4];
+  std::vector<ImagePoint> corners;
+};
+
+// Places config.views views in front of camera. False (message says why, in one line) when a
+// view cannot be placed within kPlacementAttempts draws, or the camera's focal lengths are not
+// finite and positive or its image is empty.
+bool PlaceStudyViews(const StudyConfig& config, const CameraIntrinsics& camera,
+                     std::vector<StudyView>& views, std::string& message);
+
+// The board's inner corners in its own frame, float-rounded, row by row.
+std::vector<Point3D> BoardCorners(const StudyConfig& config);
+
+// The image points of trial t: each view's corners plus noise, as OpenCV receives them.
+std::vector<std::vector<cv::Point2f>> NoisyImagePoints(const StudyConfig& config,
+                                                       const std::vector<StudyView>& views,
+                                                       int trial);
+
+// What one calibration gives.
+struct StudyCalibration {
+  CameraIntrinsics estimate;
+  std::array<double, kStudyParameters> stdOpenCv{};     // OpenCV 4.6's figures
+  std::array<double, kStudyParameters> stdCorrected{};  // times StdCorrection
+  double rms = 0.0;
+  std::vector<double> perViewErrors;
+  std::vector<std::array<double, 3>> rvecs;
+  std::vector<std::array<double, 3>> tvecs;
+};
+
+// sqrt((N - P) / (2N - P)) for N points and P = 8 + 6 * views parameters; NaN when 2N <= P or
+// N <= P (OpenCV's own figure is then not a number either).
+double StdCorrection(int points, int views);
+
+// cv::calibrateCamera on the given points (flags and start as above). False, out untouched, when
+// OpenCV refuses (message: "OpenCV refused the calibration: WHAT" in one line) or its estimate or
+// RMS is not finite ("OpenCV's calibration gave no finite estimate", as with noise so large that
+// the points overflow a float).
+bool CalibrateStudy(const StudyConfig& config, const CameraIntrinsics& camera,
+                    const std::vector<std::vector<cv::Point2f>>& imagePoints, StudyCalibration& out,
+                    std::string& message);
+
+// The lens error of estimate against truth (see above). field holds the error at every sample,
+// CV_32F, rows x cols samples at u = column * width / (cols - 1), v = row * height / (rows - 1);
+// NaN where the true camera has no ray.
+struct LensError {
+  double max = 0.0;
+  double mean = 0.0;
+  double cornerMax = 0.0;
+  bool folds = false;          // some corner had no ray and was moved towards the centre
+  ImagePoint cornerPixels[4];  // (0,0), (w,0), (w,h), (0,h), or where they were moved to
+  double cornerErrors[4] = {};
+  int samples = 0;  // samples with a ray
+  cv::Mat field;
+};
+LensError MeasureLensError(const CameraIntrinsics& truth, const CameraIntrinsics& estimate);
+
+// The share of the 10 x 10 cells of the image that hold at least one corner of some view.
+double StudyCoverage(const std::vector<StudyView>& views, int width, int height);
+
+// For each parameter over the trials: the mean and the sample standard deviation of the
+// estimates (NaN for one trial), and the means of the predicted standard deviations.
+struct TrialFigures {
+  double mean = 0.0;
+  double std = 0.0;
+  double meanStdOpenCv = 0.0;
+  double meanStdCorrected = 0.0;
+};
+
+struct StudyResult {
+  StudyConfig config;
+  CameraIntrinsics truth;
+  std::vector<StudyView> views;
+  int points = 0;      // N
+  int parameters = 0;  // P
+  double stdCorrection = 0.0;
+  StudyCalibration calibration;  // trial 0
+  double coverage = 0.0;
+  LensError lens;
+  std::array<TrialFigures, kStudyParameters> trials{};
+};
+
+// Progress and cancellation, both optional. progress is called from the worker threads (one call
+// at a time) after each finished trial with (finished, total); cancel is read between trials.
+struct StudyControl {
+  std::function<void(int finished, int total)> progress;
+  const std::atomic<bool>* cancel = nullptr;
+  int threads = 0;  // 0: std::thread::hardware_concurrency()
+};
+
+enum class StudyOutcome { kDone, kRefused, kCalibrationFailed, kCancelled };
+
+// The whole study; result is replaced only when it is done. kRefused: message says why in one
+// line (a config CheckStudyConfig refuses, a camera or views that cannot be placed);
+// kCalibrationFailed: OpenCV refused a trial's calibration (message names the trial when there
+// are several); kCancelled: control.cancel was set.
+StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
+                      StudyResult& result, std::string& message, const StudyControl& control = {});

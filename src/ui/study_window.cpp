@@ -1,0 +1,295 @@
+#include "ui/study_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <charconv>
+#include <cmath>
+#include <opencv2/core.hpp>
+
+#include "study/study_pictures.h"
+
+namespace {
+
+// The table's columns.
+constexpr const char* kColumns[] = {"truth",        "estimate",     "error",       "std OpenCV",
+                                    "std correct",  "error / std",  "trials mean", "trials std",
+                                    "pred. OpenCV", "pred. correct"};
+constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+QString Number(double v) {
+  return std::isfinite(v) ? QString::number(v, 'g', 6) : QStringLiteral("-");
+}
+
+bool ParseInt(const QString& text, int& value) {
+  bool ok = false;
+  value = text.trimmed().toInt(&ok);
+  return ok;
+}
+
+bool ParseDouble(const QString& text, double& value) {
+  const std::string s = text.trimmed().toStdString();
+  if (s.empty() || s[0] == '+') return false;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), value);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+QPixmap PixmapOf(const cv::Mat& bgr) {
+  const QImage image(bgr.data, bgr.cols, bgr.rows, static_cast<int>(bgr.step),
+                     QImage::Format_BGR888);
+  return QPixmap::fromImage(image.copy());
+}
+
+}  // namespace
+
+StudyWindow::StudyWindow(QWidget* parent, Hooks hooks)
+    : QWidget(parent, Qt::Window),
+      hooks_(std::move(hooks)),
+      views_(new QLineEdit(QStringLiteral("20"), this)),
+      noise_(new QLineEdit(QStringLiteral("0.5"), this)),
+      board_(new QLineEdit(QStringLiteral("9x6"), this)),
+      square_(new QLineEdit(QStringLiteral("0.1"), this)),
+      seed_(new QLineEdit(QStringLiteral("1"), this)),
+      trials_(new QLineEdit(QStringLiteral("1"), this)),
+      centreOnly_(new QCheckBox(QStringLiteral("centre only"), this)),
+      run_(new QPushButton(QStringLiteral("Run"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
+      use_(new QPushButton(QStringLiteral("Use Estimate"), this)),
+      progress_(new QProgressBar(this)),
+      table_(new QTableWidget(kStudyParameters, kColumnCount, this)),
+      summary_(new QLabel(this)),
+      coverage_(new QLabel(this)),
+      lens_(new QLabel(this)) {
+  setWindowTitle(QString::fromUtf8(kStudyWindowTitle));
+
+  auto* inputs = new QFormLayout;
+  inputs->addRow(QStringLiteral("views"), views_);
+  inputs->addRow(QStringLiteral("noise (px)"), noise_);
+  inputs->addRow(QStringLiteral("board (inner corners)"), board_);
+  inputs->addRow(QStringLiteral("square"), square_);
+  inputs->addRow(QStringLiteral("seed"), seed_);
+  inputs->addRow(QStringLiteral("trials"), trials_);
+  inputs->addRow(centreOnly_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(run_);
+  buttons->addWidget(cancel_);
+  buttons->addWidget(use_);
+  auto* left = new QVBoxLayout;
+  left->addLayout(inputs);
+  left->addLayout(buttons);
+  left->addWidget(progress_);
+  left->addStretch(1);
+
+  QStringList headers;
+  for (const char* c : kColumns) headers << QString::fromUtf8(c);
+  table_->setHorizontalHeaderLabels(headers);
+  QStringList rows;
+  for (const char* name : kStudyParameterNames) rows << QString::fromUtf8(name);
+  table_->setVerticalHeaderLabels(rows);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  coverage_->setFixedSize(kStudyPictureWidth, kStudyPictureHeight);
+  lens_->setFixedSize(kStudyPictureWidth, kStudyPictureHeight);
+  coverage_->setToolTip(QStringLiteral("every view's corners, one colour per view"));
+  lens_->setToolTip(QStringLiteral("lens error, pixels: where the estimate puts the true rays"));
+
+  auto* pictures = new QHBoxLayout;
+  pictures->addWidget(coverage_);
+  pictures->addWidget(lens_);
+  auto* right = new QVBoxLayout;
+  right->addWidget(table_, 1);
+  right->addWidget(summary_);
+  right->addLayout(pictures);
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(left);
+  layout->addLayout(right, 1);
+
+  connect(run_, &QPushButton::clicked, this, &StudyWindow::Run);
+  connect(cancel_, &QPushButton::clicked, this, &StudyWindow::Cancel);
+  connect(use_, &QPushButton::clicked, this, &StudyWindow::UseEstimate);
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  SetRunning(false);
+  resize(1100, 620);
+}
+
+StudyWindow::~StudyWindow() { StopWorker(); }
+
+void StudyWindow::SetRunning(bool running) {
+  running_ = running;
+  run_->setEnabled(!running);
+  cancel_->setEnabled(running);
+  use_->setEnabled(!running && result_ != nullptr);
+}
+
+bool StudyWindow::ReadInputs(StudyConfig& config, QString& problem) const {
+  QString board = board_->text().trimmed();
+  const int x = board.indexOf(QLatin1Char('x'));
+  if (!ParseInt(views_->text(), config.views)) {
+    problem = QStringLiteral("The number of views must be a whole number.");
+  } else if (!ParseDouble(noise_->text(), config.noise)) {
+    problem = QStringLiteral("The noise must be a number of pixels.");
+  } else if (x <= 0 || !ParseInt(board.left(x), config.boardWidth) ||
+             !ParseInt(board.mid(x + 1), config.boardHeight)) {
+    problem = QStringLiteral("The board must be given as WxH inner corners, such as 9x6.");
+  } else if (!ParseDouble(square_->text(), config.square)) {
+    problem = QStringLiteral("The square must be a number.");
+  } else {
+    bool ok = false;
+    config.seed = seed_->text().trimmed().toULongLong(&ok);
+    if (!ok) {
+      problem = QStringLiteral("The seed must be a whole number from 0 to 18446744073709551615.");
+    } else if (!ParseInt(trials_->text(), config.trials)) {
+      problem = QStringLiteral("The number of trials must be a whole number.");
+    }
+  }
+  config.centreOnly = centreOnly_->isChecked();
+  if (problem.isEmpty()) {
+    const std::string reason = CheckStudyConfig(config);
+    if (!reason.empty()) {
+      problem = QStringLiteral("The study cannot run: ") + QString::fromStdString(reason) +
+                QLatin1Char('.');
+    }
+  }
+  return problem.isEmpty();
+}
+
+void StudyWindow::Run() {
+  if (running_) return;
+  StudyConfig config;
+  QString problem;
+  if (!ReadInputs(config, problem)) {
+    if (hooks_.warn) hooks_.warn(problem);
+    return;
+  }
+  const CameraIntrinsics camera = hooks_.camera ? hooks_.camera() : CameraIntrinsics();
+  StopWorker();
+  cancelRequested_ = false;
+  progress_->setRange(0, config.trials);
+  progress_->setValue(0);
+  summary_->setText(QStringLiteral("running..."));
+  SetRunning(true);
+  worker_ = std::thread([this, config, camera] {
+    StudyControl control;
+    control.cancel = &cancelRequested_;
+    control.progress = [this](int finished, int) {
+      QMetaObject::invokeMethod(
+          this, [this, finished] { progress_->setValue(finished); }, Qt::QueuedConnection);
+    };
+    auto result = std::make_shared<StudyResult>();
+    std::string message;
+    const StudyOutcome outcome = RunStudy(config, camera, *result, message, control);
+    QMetaObject::invokeMethod(
+        this, [this, outcome, result, message] { Finished(outcome, result, message); },
+        Qt::QueuedConnection);
+  });
+}
+
+void StudyWindow::Cancel() {
+  if (running_) cancelRequested_ = true;
+}
+
+void StudyWindow::StopWorker() {
+  if (worker_.joinable()) {
+    cancelRequested_ = true;
+    worker_.join();
+  }
+}
+
+void StudyWindow::Finished(StudyOutcome outcome, std::shared_ptr<StudyResult> result,
+                           const std::string& message) {
+  if (worker_.joinable()) worker_.join();  // its last step was to post this
+  SetRunning(false);
+  if (outcome != StudyOutcome::kDone) {
+    summary_->setText(QString::fromStdString(message));
+    if (outcome != StudyOutcome::kCancelled && hooks_.warn) {
+      hooks_.warn(QStringLiteral("The study failed: ") + QString::fromStdString(message) +
+                  QLatin1Char('.'));
+    }
+    return;
+  }
+  result_ = std::make_unique<StudyResult>(std::move(*result));
+  SetRunning(false);
+  ShowResult();
+  if (hooks_.resultChanged) hooks_.resultChanged();
+}
+
+void StudyWindow::ShowResult() {
+  const StudyResult& r = *result_;
+  const auto truth = ParameterValues(r.truth);
+  const auto estimate = ParameterValues(r.calibration.estimate);
+  for (int i = 0; i < kStudyParameters; ++i) {
+    const double error = estimate[i] - truth[i];
+    const TrialFigures& t = r.trials[i];
+    const double cells[kColumnCount] = {truth[i],
+                                        estimate[i],
+                                        error,
+                                        r.calibration.stdOpenCv[i],
+                                        r.calibration.stdCorrected[i],
+                                        error / r.calibration.stdCorrected[i],
+                                        t.mean,
+                                        t.std,
+                                        t.meanStdOpenCv,
+                                        t.meanStdCorrected};
+    for (int c = 0; c < kColumnCount; ++c) {
+      table_->setItem(i, c, new QTableWidgetItem(Number(cells[c])));
+    }
+  }
+  QString views;
+  for (std::size_t i = 0; i < r.calibration.perViewErrors.size(); ++i) {
+    views += (i > 0 ? QStringLiteral(", ") : QString()) +
+             QString::number(r.calibration.perViewErrors[i], 'f', 3);
+  }
+  QString text = QStringLiteral("RMS %1 px (views: %2)\ncoverage %3 % of a 10 x 10 grid\n")
+                     .arg(Number(r.calibration.rms), views, Number(100.0 * r.coverage));
+  text += QStringLiteral("lens error: largest %1 px, mean %2 px, at the corners %3 px")
+              .arg(Number(r.lens.max), Number(r.lens.mean), Number(r.lens.cornerMax));
+  if (r.lens.folds) {
+    text += QStringLiteral(
+        " (the lens folds inside the image: the corners are the last pixels "
+        "with a ray on the way to the principal point)");
+  }
+  text += QStringLiteral(
+              "\nOpenCV 4.6's standard deviations are too large by %1 (issue #19803); "
+              "\"std correct\" divides them by it.")
+              .arg(Number(1.0 / r.stdCorrection));
+  summary_->setText(text);
+  cv::Mat picture(kStudyPictureHeight, kStudyPictureWidth, CV_8UC3);
+  DrawCoverage(r, picture);
+  coverage_->setPixmap(PixmapOf(picture));
+  DrawLensErrorMap(r, picture);
+  lens_->setPixmap(PixmapOf(picture));
+}
+
+void StudyWindow::UseEstimate() {
+  if (result_ != nullptr && !running_ && hooks_.useEstimate) {
+    hooks_.useEstimate(result_->calibration.estimate);
+  }
+}
+
+void StudyWindow::closeEvent(QCloseEvent* event) {
+  StopWorker();
+  SetRunning(false);
+  QWidget::closeEvent(event);
+  closing_ = true;
+  if (hooks_.resultChanged) hooks_.resultChanged();
+}
+
+void StudyWindow::showEvent(QShowEvent* event) {
+  closing_ = false;
+  QWidget::showEvent(event);
+}

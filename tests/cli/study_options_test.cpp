@@ -1,0 +1,139 @@
+// The calibration study on the command line: each bad value is a usage error with one line (and
+// nothing is written); a setting of the study without --study is refused; the options reach the
+// study (the file holds exactly the JSON of the same study run directly, on the camera the run
+// starts from); views that cannot be placed are a usage error, a calibration without a finite
+// estimate is status 1; and the same command gives the same file bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "study/study.h"
+#include "study/study_json.h"
+#include "support/file_support.h"
+#include "support/test_support.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using qvtest::Drain;
+using qvtest::TempWorkDir;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CliRun RunArgs(const std::vector<std::string>& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = CommandLineMain(args, out, err);
+  return {status, Drain(out), Drain(err)};
+}
+
+bool Exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fclose(f);
+  return true;
+}
+
+TEST(StudyOptions, BadValuesAreUsageErrors) {
+  TempWorkDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char* errContains;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {{"--study", "s.txt"}, "--study needs a file name ending in .json"},
+      {{"--study", "s.json", "--views", "0"}, "--views needs a number of views from 1 to 200"},
+      {{"--study", "s.json", "--views", "201"}, "not '201'"},
+      {{"--study", "s.json", "--views", "2.5"}, "not '2.5'"},
+      {{"--study", "s.json", "--noise", "-0.5"}, "--noise needs a finite number of pixels >= 0"},
+      {{"--study", "s.json", "--noise", "nan"}, "not 'nan'"},
+      {{"--study", "s.json", "--noise", "inf"}, "not 'inf'"},
+      {{"--study", "s.json", "--noise", "0.5px"}, "not '0.5px'"},
+      {{"--study", "s.json", "--board", "1x6"}, "--board needs WxH inner corners"},
+      {{"--study", "s.json", "--board", "9x1"}, "not '9x1'"},
+      {{"--study", "s.json", "--board", "9"}, "not '9'"},
+      {{"--study", "s.json", "--square", "0"}, "--square needs a finite length > 0"},
+      {{"--study", "s.json", "--square", "-0.1"}, "not '-0.1'"},
+      {{"--study", "s.json", "--seed", "-1"}, "--seed needs a whole number"},
+      {{"--study", "s.json", "--seed", "18446744073709551616"}, "not '18446744073709551616'"},
+      {{"--study", "s.json", "--trials", "0"}, "--trials needs a number of trials from 1 to 10000"},
+      {{"--study", "s.json", "--trials", "10001"}, "not '10001'"},
+      {{"--views", "5", "--points"}, "--views shapes only --study, which is not given"},
+      {{"--centre-only", "--render", "a.png"}, "--centre-only shapes only --study"},
+      {{"--study", "s.json", "--trials", "2", "--trials", "3"}, "--trials may be given only once"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const CliRun run = RunArgs(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind("quorvista: ", 0), 0u);
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+    EXPECT_FALSE(Exists("s.json"));
+  }
+}
+
+TEST(StudyOptions, TheFileHoldsTheStudyOfTheStartCamera) {
+  TempWorkDir dir;
+  const std::vector<std::string> args = {
+      "--study",  "s.json", "--views", "5", "--board",  "5x4", "--noise",      "0.25",
+      "--square", "0.05",   "--seed",  "7", "--trials", "3",   "--centre-only"};
+  const CliRun run = RunArgs(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+
+  ViewerState state;
+  ConfigureViewer(state);
+  StudyConfig config;
+  config.views = 5;
+  config.boardWidth = 5;
+  config.boardHeight = 4;
+  config.noise = 0.25;
+  config.square = 0.05;
+  config.seed = 7;
+  config.trials = 3;
+  config.centreOnly = true;
+  StudyResult result;
+  std::string message;
+  ASSERT_EQ(RunStudy(config, CurrentIntrinsics(state), result, message), StudyOutcome::kDone);
+  const std::string written = qvtest::ReadFile("s.json");
+  EXPECT_EQ(written, FormatStudyJson(result) + "\n");
+
+  // Again, bit for bit.
+  ASSERT_EQ(RunArgs(args).status, 0);
+  EXPECT_EQ(qvtest::ReadFile("s.json"), written);
+}
+
+TEST(StudyOptions, UnplaceableViewsAndFailedCalibrations) {
+  TempWorkDir dir;
+  // A lens that folds at a normalized radius of 0.08 leaves no room for a board.
+  dir.Write("fold.yml",
+            "%YAML:1.0\n---\nimage_width: 640\nimage_height: 480\n"
+            "camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n   dt: d\n"
+            "   data: [ 500., 0., 320., 0., 500., 240., 0., 0., 1. ]\n"
+            "distortion_coefficients: !!opencv-matrix\n   rows: 1\n   cols: 5\n   dt: d\n"
+            "   data: [ -50., 0., 0., 0., 0. ]\n");
+  CliRun run = RunArgs({"--camera", "fold.yml", "--study", "s.json", "--views", "2"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("could not be placed"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+  EXPECT_FALSE(Exists("s.json"));
+
+  // Noise beyond a float's range leaves OpenCV nothing finite to fit.
+  run = RunArgs({"--study", "s.json", "--views", "3", "--board", "3x3", "--noise", "1e300"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorvista: OpenCV's calibration gave no finite estimate\n");
+  EXPECT_FALSE(Exists("s.json"));
+}
+
+}  // namespace

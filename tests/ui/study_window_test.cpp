@@ -1,0 +1,182 @@
+// The window "Calibration Study", offscreen.
+//
+// F5 (and its menu entry) opens and closes it. "Run" studies the camera in use on a thread of its
+// own: while it works the dialog keeps walking the camera with the keys, and when it is done the
+// table holds the same figures as RunStudy on the same inputs (the study is deterministic), the
+// two pictures are drawn, and the overview shows exactly DrawOverview with the study's board
+// outlines (and without them once the window is closed). "Use Estimate" puts the estimate into
+// the boxes and the camera as "Apply" would. "Cancel" stops a long study between trials, and a bad
+// input is reported in one message box without starting anything.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <opencv2/core.hpp>
+
+#include "render/overview.h"
+#include "study/study.h"
+#include "study/study_pictures.h"
+#include "support/image_support.h"
+#include "ui/control_ids.h"
+#include "ui/overview_window.h"
+#include "ui/study_window.h"
+#include "ui_test_support.h"
+
+namespace {
+
+class StudyWindowTest : public DialogTest {
+ protected:
+  void TearDown() override { dlg_.reset(); }
+
+  // Small inputs, so that a study takes a moment.
+  void SmallStudy(int trials) {
+    StudyWindow& w = dlg_->Study();
+    TypeInto(w.ViewsBox(), QStringLiteral("5"));
+    TypeInto(w.BoardBox(), QStringLiteral("5x4"));
+    TypeInto(w.NoiseBox(), QStringLiteral("0.3"));
+    TypeInto(w.SeedBox(), QStringLiteral("3"));
+    TypeInto(w.TrialsBox(), QString::number(trials));
+  }
+  StudyConfig SmallConfig(int trials) const {
+    StudyConfig config;
+    config.views = 5;
+    config.boardWidth = 5;
+    config.boardHeight = 4;
+    config.noise = 0.3;
+    config.seed = 3;
+    config.trials = trials;
+    return config;
+  }
+  bool WaitDone(int ms = 60000) {
+    return QTest::qWaitFor([this] { return !dlg_->Study().Running(); }, ms);
+  }
+};
+
+TEST_F(StudyWindowTest, RunShowsTheFiguresPicturesAndBoards) {
+  Open();
+  QTest::keyClick(EditBox(kIdcCamX), Qt::Key_F5);
+  ASSERT_TRUE(dlg_->StudyShown());
+  StudyWindow& w = dlg_->Study();
+  EXPECT_NE(VisibleWindowTitled(QStringLiteral("Calibration Study")), nullptr);
+  EXPECT_FALSE(w.UseEstimateButton()->isEnabled());
+  dlg_->ToggleOverview();
+  SmallStudy(3);
+
+  ClickButton(w.RunButton());
+  EXPECT_TRUE(w.Running());
+  EXPECT_FALSE(w.RunButton()->isEnabled());
+  EXPECT_TRUE(w.CancelButton()->isEnabled());
+  ASSERT_TRUE(WaitDone());
+  ASSERT_NE(w.Result(), nullptr) << w.Summary()->text().toStdString();
+  EXPECT_EQ(w.Progress()->value(), 3);
+  EXPECT_TRUE(w.UseEstimateButton()->isEnabled());
+
+  // The same study run here: the window shows its figures.
+  StudyResult expected;
+  std::string message;
+  ASSERT_EQ(RunStudy(SmallConfig(3), CurrentIntrinsics(State()), expected, message),
+            StudyOutcome::kDone);
+  EXPECT_EQ(w.Result()->calibration.estimate.fx, expected.calibration.estimate.fx);
+  EXPECT_EQ(w.Table()->item(0, 1)->text(),
+            QString::number(expected.calibration.estimate.fx, 'g', 6));
+  EXPECT_EQ(w.Table()->item(4, 7)->text(), QString::number(expected.trials[4].std, 'g', 6));
+  EXPECT_TRUE(w.Summary()->text().contains(QStringLiteral("RMS")));
+  EXPECT_FALSE(w.CoveragePicture()->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_FALSE(w.LensPicture()->pixmap(Qt::ReturnByValue).isNull());
+
+  // The overview draws the boards while the window is open, and not after.
+  const std::vector<OverviewOutline> outlines = StudyOutlines(expected, State().m_camera);
+  cv::Mat withBoards(kOverviewHeight, kOverviewWidth, CV_8UC3);
+  OverviewScratch scratch;
+  DrawOverview(State(), dlg_->Overview().CurrentObserver(), withBoards, scratch, &outlines);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Overview().Picture(), withBoards));
+  cv::Mat without(kOverviewHeight, kOverviewWidth, CV_8UC3);
+  DrawOverview(State(), dlg_->Overview().CurrentObserver(), without);
+  EXPECT_FALSE(qvtest::SameImage(withBoards, without));
+
+  // A key walks the camera; the boards follow it.
+  QTest::keyClick(EditBox(kIdcCamX), Qt::Key_Up);
+  const std::vector<OverviewOutline> moved = StudyOutlines(expected, State().m_camera);
+  DrawOverview(State(), dlg_->Overview().CurrentObserver(), withBoards, scratch, &moved);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Overview().Picture(), withBoards));
+
+  // "Use Estimate": the boxes and the camera take the estimate, as after "Apply".
+  ClickButton(w.UseEstimateButton());
+  EXPECT_EQ(State().m_fx, expected.calibration.estimate.fx);
+  EXPECT_EQ(State().m_k1, expected.calibration.estimate.k1);
+  EXPECT_EQ(State().m_camera.fx, expected.calibration.estimate.fx);
+  EXPECT_EQ(State().m_camera.p2, expected.calibration.estimate.p2);
+
+  QTest::keyClick(EditBox(kIdcCamX), Qt::Key_F5);
+  EXPECT_FALSE(dlg_->StudyShown());
+  DrawOverview(State(), dlg_->Overview().CurrentObserver(), without);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Overview().Picture(), without));
+}
+
+TEST_F(StudyWindowTest, KeysWalkWhileItRunsAndCancelStops) {
+  Open();
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  // A long study: many trials of the full board.
+  TypeInto(w.TrialsBox(), QStringLiteral("2000"));
+  ClickButton(w.RunButton());
+  ASSERT_TRUE(w.Running());
+  const double y = State().m_camY;
+  QTest::keyClick(EditBox(kIdcCamX), Qt::Key_Up);
+  EXPECT_EQ(State().m_camY, y + 0.05);
+  QTest::keyClick(w.ViewsBox(), Qt::Key_Down);  // in the study window too
+  EXPECT_EQ(State().m_camY, y + 0.05 - 0.05);
+  ClickButton(w.CancelButton());
+  ASSERT_TRUE(WaitDone(30000));
+  EXPECT_EQ(w.Result(), nullptr);
+  EXPECT_TRUE(w.Summary()->text().contains(QStringLiteral("cancelled")));
+  EXPECT_LT(w.Progress()->value(), 2000);
+  EXPECT_TRUE(w.RunButton()->isEnabled());
+}
+
+TEST_F(StudyWindowTest, BadInputIsOneMessageAndNothingRuns) {
+  Open();
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  struct Case {
+    QLineEdit* box;
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {w.ViewsBox(), "0", "the number of views must be 1 to 200"},
+      {w.NoiseBox(), "-1", "the noise must be a finite number of pixels >= 0"},
+      {w.BoardBox(), "9by6", "WxH"},
+      {w.SquareBox(), "0", "the square must be a finite length > 0"},
+      {w.TrialsBox(), "10001", "the number of trials must be 1 to 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString old = c.box->text();
+    TypeInto(c.box, QString::fromUtf8(c.text));
+    ModalAnswerer answerer;
+    ClickButton(w.RunButton());
+    ASSERT_EQ(answerer.Boxes().size(), 1u);
+    EXPECT_TRUE(answerer.Boxes()[0].text.contains(QString::fromUtf8(c.says)))
+        << answerer.Boxes()[0].text.toStdString();
+    EXPECT_FALSE(w.Running());
+    TypeInto(c.box, old);
+  }
+  QMenu menu;
+  dlg_->FillContextMenu(menu);
+  bool found = false;
+  for (QAction* action : menu.actions()) {
+    if (action->text().startsWith(QStringLiteral("Calibration &Study"))) {
+      found = true;
+      EXPECT_TRUE(action->isChecked());
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
