@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
        "cv::applyColorMap", "BM_LensRedraw_Barrel_640x480", "BM_LensBaseline_Barrel_640x480", 0.5},
       {"7. Lens picture 640x480, k1 = -0.25 (folds) / cv::undistortPoints of every pixel + "
        "cv::applyColorMap", "BM_LensRedraw_Fold_640x480", "BM_LensBaseline_Fold_640x480", 0.5},
-<<<<<<< HEAD
       {"7. Model redraw, 10k edges 1920x1080 / projectPoints + cv::line",
        "BM_ModelRedraw/kedges:10", "BM_ModelRedrawBaseline/kedges:10", 1.2},
       {"7. Model redraw, 100k edges 1920x1080 / projectPoints + cv::line",
@@ -75,13 +74,11 @@ int main(int argc, char** argv) {
        "BM_ModelRedraw/kedges:1000", "BM_ModelRedraw/kedges:10", 130.9},
       {"7. Loading a 1M-edge OBJ / tinyobjloader's own parse", "BM_ModelLoad_1M",
        "BM_TinyobjParse_1M", 1.5},
-=======
       {"8. Study 20 views 9x6 / cv::calibrateCamera on its points", "BM_Study_20Views_9x6/real_time",
        "BM_CvCalibrateCamera_20Views_9x6/real_time", 1.1},
       // Speed-up of at least 0.9 x the number of cores: on 2 cores, all / one at most 1 / 1.8.
       {"8. 200 trials on all cores / on one core", "BM_Trials200_AllCores/iterations:1/real_time",
        "BM_Trials200_OneCore/iterations:1/real_time", 0.556},
->>>>>>> study
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons);
