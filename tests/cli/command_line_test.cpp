@@ -15,6 +15,7 @@
 
 #include "cli/command_line.h"
 #include "render/overview.h"
+#include "support/cli_support.h"
 #include "support/file_support.h"
 #include "support/image_support.h"
 #include "support/test_support.h"
@@ -27,18 +28,8 @@ using qvtest::Drain;
 using qvtest::TempWorkDir;
 using qvtest::WriteFile;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunArgs(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = CommandLineMain(args, out, err);
-  return {status, Drain(out), Drain(err)};
-}
+using qvtest::CliRun;
+using qvtest::RunArgs;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

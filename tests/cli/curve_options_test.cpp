@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "render/draw_object.h"
 #include "settings/number_text.h"
+#include "support/cli_support.h"
 #include "support/file_support.h"
 #include "support/image_support.h"
 #include "support/test_support.h"
@@ -21,18 +22,8 @@
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunArgs(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = CommandLineMain(args, out, err);
-  return {status, qvtest::Drain(out), qvtest::Drain(err)};
-}
+using qvtest::CliRun;
+using qvtest::RunArgs;
 
 // A settings file with the box under a barrel lens (the file's sixteen numbers in order).
 constexpr const char* kBarrelBox =

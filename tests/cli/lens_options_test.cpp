@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "lens/lens_field.h"
 #include "lens/lens_picture.h"
+#include "support/cli_support.h"
 #include "support/file_support.h"
 #include "support/image_support.h"
 #include "support/test_support.h"
@@ -23,18 +24,8 @@ namespace {
 using qvtest::Drain;
 using qvtest::TempWorkDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunArgs(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = CommandLineMain(args, out, err);
-  return {status, Drain(out), Drain(err)};
-}
+using qvtest::CliRun;
+using qvtest::RunArgs;
 
 ViewerState StartState() {
   ViewerState state;

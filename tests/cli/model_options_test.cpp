@@ -11,24 +11,15 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "support/cli_support.h"
 #include "support/file_support.h"
 #include "support/image_support.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunArgs(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = CommandLineMain(args, out, err);
-  return {status, qvtest::Drain(out), qvtest::Drain(err)};
-}
+using qvtest::CliRun;
+using qvtest::RunArgs;
 
 const char* kRectangle = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n";
 

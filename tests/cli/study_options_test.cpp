@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "study/study.h"
 #include "study/study_json.h"
+#include "support/cli_support.h"
 #include "support/file_support.h"
 #include "support/test_support.h"
 #include "viewer/viewer.h"
@@ -21,18 +22,8 @@ namespace {
 using qvtest::Drain;
 using qvtest::TempWorkDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-CliRun RunArgs(const std::vector<std::string>& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = CommandLineMain(args, out, err);
-  return {status, Drain(out), Drain(err)};
-}
+using qvtest::CliRun;
+using qvtest::RunArgs;
 
 bool Exists(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
