@@ -120,9 +120,9 @@ bool RayThrough(const CameraModel& truth, bool hasFold, double foldRadius, doubl
   return std::isfinite(x) && std::isfinite(y);
 }
 
-// v rounded to float, as a double. The volatile store makes the rounding happen: GCC 12 at -O2
-// vectorises the loop of BoardCorners and drops a plain static_cast<float> there, so that the
-// projection would see 0.1 where OpenCV sees 0.1f.
+// v rounded to float, as a double: the board as OpenCV holds it (0.1f, not 0.1). The rounding goes
+// through a float in memory because a plain cast inside the vectorised loop of BoardCorners gave
+// the release and the sanitizer builds different boards, and so different JSON.
 double RoundedToFloat(double v) {
   volatile float rounded = static_cast<float>(v);
   return rounded;
