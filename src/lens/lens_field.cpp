@@ -8,59 +8,6 @@
 
 namespace {
 
-// Newton's method on Distort from (x, y) towards the normalized distorted point (xd, yd); true
-// when the lens puts the result within kRayResidualPixels of it along each axis.
-bool Polish(const CameraModel& c, double xd, double yd, double& x, double& y) {
-  const double tx = kRayResidualPixels / std::fabs(c.fx);
-  const double ty = kRayResidualPixels / std::fabs(c.fy);
-  for (int i = 0; i < 16; ++i) {
-    double dx = x;
-    double dy = y;
-    Distort(c, dx, dy);
-    const double rx = dx - xd;
-    const double ry = dy - yd;
-    if (std::fabs(rx) <= tx && std::fabs(ry) <= ty) return std::isfinite(x) && std::isfinite(y);
-    // The Jacobian of Distort.
-    const double r2 = x * x + y * y;
-    const double radial = (c.k1 * r2 + 1.0) + (c.k2 * r2) * r2;
-    const double g = 2.0 * c.k1 + 4.0 * c.k2 * r2;  // d radial / dx = g x, / dy = g y
-    const double a = radial + g * x * x + 2.0 * c.p1 * y + 6.0 * c.p2 * x;
-    const double b = g * x * y + 2.0 * c.p1 * x + 2.0 * c.p2 * y;
-    const double d = radial + g * y * y + 6.0 * c.p1 * y + 2.0 * c.p2 * x;
-    const double det = a * d - b * b;
-    if (!(det != 0.0) || !std::isfinite(det)) return false;
-    x -= (d * rx - b * ry) / det;
-    y -= (a * ry - b * rx) / det;
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  }
-  return false;
-}
-
-bool OnFirstBranch(const RadialFold& fold, double x, double y) {
-  return !fold.folds || std::hypot(x, y) <= fold.foldRadius;
-}
-
-// The radial map's first-branch preimage of rho, by bisection, as a start for Newton's method.
-bool RadialGuess(const CameraModel& c, const RadialFold& fold, double rho, double& r) {
-  double high = 0.0;
-  if (fold.folds) {
-    if (!(rho <= fold.foldImageRadius)) return false;
-    high = fold.foldRadius;
-  } else {
-    high = std::max(rho, 1.0);
-    for (int i = 0; i < 2100 && !(RadialImage(c.k1, c.k2, high) >= rho); ++i) high *= 2.0;
-    if (!(RadialImage(c.k1, c.k2, high) >= rho)) return false;
-  }
-  double low = 0.0;
-  for (int i = 0; i < 200 && low < high; ++i) {
-    const double mid = low + (high - low) / 2.0;
-    if (mid <= low || mid >= high) break;
-    (RadialImage(c.k1, c.k2, mid) < rho ? low : high) = mid;
-  }
-  r = low + (high - low) / 2.0;
-  return std::isfinite(r);
-}
-
 std::string Number17(double value) {
   char buffer[64];
   const std::to_chars_result r =
@@ -82,52 +29,6 @@ bool KnownCoefficientCount(std::size_t n) {
 
 }  // namespace
 
-bool PixelRay(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-              double& y) {
-  const double xd = (u - camera.cx) / camera.fx;
-  const double yd = (v - camera.cy) / camera.fy;
-  if (!std::isfinite(xd) || !std::isfinite(yd)) return false;
-  const double rho = std::hypot(xd, yd);
-  // Without tangential terms the radial statement is exact: nothing to search beyond the fold.
-  if (camera.p1 == 0.0 && camera.p2 == 0.0 && fold.folds && rho > fold.foldImageRadius) {
-    return false;
-  }
-  double ex = xd;
-  double ey = yd;
-  Undistort(camera, ex, ey);
-  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
-    x = ex;
-    y = ey;
-    return true;
-  }
-  // Undistort's fixed-point iteration diverges for a strong pincushion and crawls near the fold:
-  // start again from the radial map's own first-branch preimage.
-  double r = 0.0;
-  if (!(rho > 0.0) || !RadialGuess(camera, fold, rho, r)) return false;
-  ex = xd * (r / rho);
-  ey = yd * (r / rho);
-  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
-    x = ex;
-    y = ey;
-    return true;
-  }
-  return false;
-}
-
-bool PixelRayFrom(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-                  double& y) {
-  const double xd = (u - camera.cx) / camera.fx;
-  const double yd = (v - camera.cy) / camera.fy;
-  double ex = x;
-  double ey = y;
-  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
-    x = ex;
-    y = ey;
-    return true;
-  }
-  return PixelRay(camera, fold, u, v, x, y);
-}
-
 bool HasDroppedTerms(const std::vector<double>& fileDistortion) {
   for (std::size_t i = 4; i < fileDistortion.size(); ++i) {
     if (fileDistortion[i] != 0.0) return true;
@@ -148,7 +49,7 @@ void ForEachDistortionRow(const CameraModel& camera, int width, int height, int 
       row.v = v;
       double x = 0.0;
       double y = 0.0;
-      if (PixelRay(camera, fold, u, v, x, y)) {
+      if (PixelRay(camera, fold, u, v, kRayResidualPixels, x, y)) {
         row.valid = true;
         row.uPinhole = camera.fx * x + camera.cx;
         row.vPinhole = camera.fy * y + camera.cy;
@@ -220,8 +121,9 @@ class FieldComputer {
           s.haveStart = true;
         }
       }
-      s.valid = s.haveStart ? PixelRayFrom(r_.camera, fold_, U(s.i), V(s.j), s.x, s.y)
-                            : PixelRay(r_.camera, fold_, U(s.i), V(s.j), s.x, s.y);
+      s.valid = s.haveStart
+                    ? PixelRayFrom(r_.camera, fold_, U(s.i), V(s.j), kRayResidualPixels, s.x, s.y)
+                    : PixelRay(r_.camera, fold_, U(s.i), V(s.j), kRayResidualPixels, s.x, s.y);
     }
     if (r_.kind == LensFieldKind::kShift) {
       for (LensSample& s : samples) {

@@ -2,14 +2,9 @@
 // The lens as a field over the image's pixels: for each pixel, where the ideal pinhole with the
 // same fx, fy, cx, cy puts the ray that the lens images there, and how far that is from the pixel.
 //
-// The ray of a pixel (u, v) is its normalized distorted position ((u - cx) / fx, (v - cy) / fy)
-// taken back through the lens: Undistort, then Newton's method on Distort (p1, p2 included) until
-// the lens puts the ray on the pixel to within kRayResidualPixels along each axis, so that a table
-// of rays can be checked against another implementation of the model. A pixel has a ray when
-// that ray exists on the first branch of the radial map (geometry/radial_fold.h): its normalized
-// radius is at most the fold radius. Where the lens folds inside the image, the pixels beyond the
-// fold's image have none; with p1 = p2 = 0 those are exactly the pixels whose normalized distorted
-// radius exceeds the map's largest value, the statement of the matrices window.
+// The ray of a pixel is geometry/pixel_ray.h's PixelRay to within kRayResidualPixels, so that a
+// table of rays can be checked against another implementation of the model; a pixel has a ray when
+// it has one on the first branch of the radial map (geometry/radial_fold.h).
 //
 // The pinhole position of the ray (x, y) is (fx x + cx, fy y + cy); the shift is its distance
 // from the pixel, in pixels.
@@ -24,20 +19,8 @@
 #include <vector>
 
 #include "geometry/camera_model.h"
+#include "geometry/pixel_ray.h"
 #include "geometry/radial_fold.h"
-
-// How close the lens must put a pixel's ray to the pixel, in pixels along each axis.
-constexpr double kRayResidualPixels = 1e-9;
-
-// The ray (x, y), normalized undistorted, of the image position (u, v) on the first branch; false
-// (x, y untouched) when it has none there. fold is AnalyseRadialMap(camera.k1, camera.k2).
-bool PixelRay(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-              double& y);
-
-// As PixelRay, starting Newton's method at (x, y) (a neighbour's ray) instead of Undistort's
-// result; falls back to PixelRay when that does not converge on the first branch.
-bool PixelRayFrom(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-                  double& y);
 
 // True when the file's coefficients hold a term the lens model drops: one beyond the fourth that
 // is not 0.
