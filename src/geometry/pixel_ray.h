@@ -18,8 +18,18 @@
 //     does not reach the pixel on the first branch (Undistort's fixed-point iteration diverges for
 //     a strong pincushion and crawls near the fold), Newton again from the radial map's own
 //     first-branch preimage along the pixel's direction.
+#include <cfloat>
+#include <cmath>
+
 #include "geometry/camera_model.h"
 #include "geometry/radial_fold.h"
+
+// sqrt(x^2 + y^2) where the squares neither overflow nor underflow, std::hypot elsewhere: the same
+// to an ulp at a fraction of the cost, for the loops over every pixel.
+inline double PlaneRadius(double x, double y) {
+  const double s = x * x + y * y;
+  return s >= DBL_MIN && s <= DBL_MAX ? std::sqrt(s) : std::hypot(x, y);
+}
 
 // How close the lens must put a pixel's ray to the pixel, in pixels along each axis, for a table
 // of rays that is checked against another implementation of the model.

@@ -251,10 +251,9 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
     } else {
       missing = true;
     }
-    missing =
-        DrawBorderSide(camera, fold, corners[i], corners[(i + 1) % 4], observer, image,
-                       scratch.rays) ||
-        missing;
+    missing = DrawBorderSide(camera, fold, corners[i], corners[(i + 1) % 4], observer, image,
+                             scratch.rays) ||
+              missing;
   }
   scratch.foldLine.clear();
   if (missing) {

@@ -57,6 +57,18 @@ const cv::Point2d kPixels[] = {{0, 0},   {640, 0},  {640, 480}, {0, 480},
 // OpenCV groups the model's sums its own way: a few ulps of the positions, far below 1e-9 px.
 constexpr double kOpenCvRounding = 1e-12;
 
+// The ray (x, y) goes back to the pixel under cv::projectPoints within tolerance and lies on the
+// first branch.
+void ExpectGoesBack(const CameraModel& camera, const RadialFold& fold, const cv::Point2d& pixel,
+                    double tolerance, double x, double y) {
+  const cv::Point2d back = Reprojected(camera, x, y);
+  EXPECT_LE(std::fabs(back.x - pixel.x), tolerance + kOpenCvRounding) << pixel;
+  EXPECT_LE(std::fabs(back.y - pixel.y), tolerance + kOpenCvRounding) << pixel;
+  if (fold.folds) {
+    EXPECT_LE(std::hypot(x, y), fold.foldRadius) << pixel;
+  }
+}
+
 TEST(PixelRay, GoesBackToItsPixelWithinTheToleranceAskedFor) {
   const CameraModel& offCentre = kLenses[0].camera;
   // The clip rectangle's corner (xMax, yMin) lands far from the pixel (640, 0).
@@ -71,12 +83,7 @@ TEST(PixelRay, GoesBackToItsPixelWithinTheToleranceAskedFor) {
       for (const cv::Point2d& pixel : kPixels) {
         double x = 0.0, y = 0.0;
         ASSERT_TRUE(PixelRay(camera, fold, pixel.x, pixel.y, tolerance, x, y)) << pixel;
-        const cv::Point2d back = Reprojected(camera, x, y);
-        EXPECT_LE(std::fabs(back.x - pixel.x), tolerance + kOpenCvRounding) << pixel;
-        EXPECT_LE(std::fabs(back.y - pixel.y), tolerance + kOpenCvRounding) << pixel;
-        if (fold.folds) {
-          EXPECT_LE(std::hypot(x, y), fold.foldRadius) << pixel;
-        }
+        ExpectGoesBack(camera, fold, pixel, tolerance, x, y);
       }
     }
   }
@@ -96,12 +103,7 @@ TEST(PixelRayFrom, AnyStartGivesARayThatGoesBack) {
         double x = start.x, y = start.y;
         ASSERT_TRUE(PixelRayFrom(camera, fold, pixel.x, pixel.y, kRayResidualPixels, x, y))
             << pixel << " from " << start;
-        const cv::Point2d back = Reprojected(camera, x, y);
-        EXPECT_LE(std::fabs(back.x - pixel.x), kRayResidualPixels + kOpenCvRounding) << pixel;
-        EXPECT_LE(std::fabs(back.y - pixel.y), kRayResidualPixels + kOpenCvRounding) << pixel;
-        if (fold.folds) {
-          EXPECT_LE(std::hypot(x, y), fold.foldRadius) << pixel;
-        }
+        ExpectGoesBack(camera, fold, pixel, kRayResidualPixels, x, y);
       }
     }
   }

@@ -178,8 +178,7 @@ TEST(FirstBranchRadius, IsTheSmallestPositiveRootAndNoneBeyondTheFold) {
           EXPECT_LE(r, fold.foldRadius);
         }
         // The map's value there: rho to a few ulps.
-        EXPECT_LE(std::fabs(RadialImage(c.k1, c.k2, r) - rho), 1e-14 * std::max(1.0, rho))
-            << start;
+        EXPECT_LE(std::fabs(RadialImage(c.k1, c.k2, r) - rho), 1e-14 * std::max(1.0, rho)) << start;
         if (rho == 0.0) {
           EXPECT_EQ(r, 0.0);
         } else if (at < 1.0) {
