@@ -88,17 +88,19 @@ struct LensSample {
 
 // The field: value (CV_32F, pixels) and valid (CV_8U, 255 where the sample has a ray on the first
 // branch, 0 elsewhere, where value is 0). It is computed exactly on a grid of nodes kFieldGridStep
-// samples apart (the last row and column included) and at the centre of every cell; a cell whose
-// four nodes are valid and whose centre lies within kInterpolationTolerance contour steps (the
+// samples apart (the last row and column included) and at the centre of every cell whose four
+// nodes are valid; such a cell whose centre lies within kInterpolationTolerance contour steps (the
 // step that the nodes' largest value asks for) of the bilinear interpolation between them is
-// interpolated, every other cell is computed sample by sample. A cell whose four nodes have no ray
-// is taken to have none. largest is the largest valid value. The buffers are kept from one
-// computation to the next of the same size.
+// interpolated; where it does not, the cell is split into quarters at its centre (the middles of
+// its sides computed exactly) and each quarter is treated the same way, down to cells whose nodes
+// are 2 samples apart. Every other cell is computed sample by sample. A cell whose four nodes have
+// no ray is taken to have none. largest is the largest valid value computed exactly. The buffers
+// are kept from one computation to the next of the same size.
 struct LensField {
   cv::Mat value;
   cv::Mat valid;
   double largest = 0.0;
-  long exactSamples = 0;            // samples computed exactly (nodes and centres included)
+  long exactSamples = 0;            // samples computed exactly (nodes, centres, middles included)
   std::vector<LensSample> nodes;    // scratch
   std::vector<LensSample> exact;    // scratch
   std::vector<LensSample> samples;  // scratch
