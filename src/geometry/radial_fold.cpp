@@ -64,6 +64,16 @@ int SignChanges(double k1, double k2, double (&radii)[2]) {
   return found;
 }
 
+// The largest number of steps FirstBranchRadius takes: Newton's steps converge in a few, and
+// bisection alone halves the bracket to a double's precision in fewer than 1100.
+constexpr int kMaxRadiusSteps = 1200;
+
+// dr_d/dr = 1 + 3 k1 r^2 + 5 k2 r^4.
+double RadialSlope(double k1, double k2, double r) {
+  const double s = r * r;
+  return (3.0 * k1 * s + 1.0) + (5.0 * k2 * s) * s;
+}
+
 const char* CountWord(int n) {
   static const char* const kWords[] = {"no", "one", "two", "three", "four", "five"};
   return n >= 0 && n <= 5 ? kWords[n] : "several";
@@ -99,6 +109,49 @@ RadialFold AnalyseRadialMap(double k1, double k2) {
     fold.turnImageRadius = RadialImage(k1, k2, radii[1]);
   }
   return fold;
+}
+
+bool FirstBranchRadius(double k1, double k2, const RadialFold& fold, double rho, double start,
+                       double tolerance, double& r) {
+  if (!(rho >= 0.0) || !std::isfinite(rho)) return false;
+  if (rho == 0.0) {
+    r = 0.0;  // the centre's own ray
+    return true;
+  }
+  double low = 0.0;
+  double high = 0.0;
+  if (fold.folds) {
+    if (!(rho <= fold.foldImageRadius)) return false;
+    high = fold.foldRadius;
+  } else {
+    // The map grows without end: double a radius until it is imaged beyond rho.
+    high = std::max(rho, 1.0);
+    for (int i = 0; i < 2100 && !(RadialImage(k1, k2, high) >= rho); ++i) high *= 2.0;
+    if (!(RadialImage(k1, k2, high) >= rho)) return false;
+  }
+  double x = std::isnan(start) ? rho : start;
+  x = std::clamp(x, low, high);
+  for (int i = 0; i < kMaxRadiusSteps; ++i) {
+    const double f = RadialImage(k1, k2, x) - rho;
+    if (f == 0.0) break;
+    (f < 0.0 ? low : high) = x;
+    const double middle = low + (high - low) / 2.0;
+    const bool exhausted = !(middle > low && middle < high);  // no double between the ends
+    // The ends belong to the bracket: the root may be one of them (rho = r_d(r_f), or the
+    // starting radius of a map that grows without end).
+    double next = x - f / RadialSlope(k1, k2, x);
+    const bool step = next >= low && next <= high && next != x;
+    if (std::fabs(f) <= tolerance || exhausted) {
+      // Within the tolerance (perhaps from the start itself): one more step squares the error
+      // where Newton's steps converge, and is kept only where it does.
+      if (step && std::fabs(RadialImage(k1, k2, next) - rho) < std::fabs(f)) x = next;
+      break;
+    }
+    x = step ? next : middle;
+  }
+  if (!std::isfinite(x)) return false;
+  r = x;
+  return true;
 }
 
 Preimages CountPreimages(const RadialFold& fold, double rho) {

@@ -52,6 +52,16 @@ double RadialImage(double k1, double k2, double r);
 // not finite.
 RadialFold AnalyseRadialMap(double k1, double k2);
 
+// The radius r on the first branch (0 <= r <= r_f; any r >= 0 when nothing folds) that the radial
+// map takes to the image radius rho >= 0: Newton's steps on r_d(r) = rho from start (clamped into
+// the branch; rho when start is not a number), kept inside a bracket that each step narrows and
+// bisection takes over where a step would leave it, until |r_d(r) - rho| <= tolerance or the
+// bracket holds no other double. False (r untouched) when rho is negative or not finite, exceeds
+// r_d(r_f) (no ray on the first branch), or the map does not reach it in the double range. fold is
+// AnalyseRadialMap(k1, k2).
+bool FirstBranchRadius(double k1, double k2, const RadialFold& fold, double rho, double start,
+                       double tolerance, double& r);
+
 // The rays imaged at one image radius rho > 0, by branch (the roots of the quintic above). Each
 // count is 0, 1 or 2 and their sum is at least 1 (an odd quintic or cubic has a real root).
 struct Preimages {

@@ -8,59 +8,6 @@
 
 namespace {
 
-// Newton's method on Distort from (x, y) towards the normalized distorted point (xd, yd); true
-// when the lens puts the result within kRayResidualPixels of it along each axis.
-bool Polish(const CameraModel& c, double xd, double yd, double& x, double& y) {
-  const double tx = kRayResidualPixels / std::fabs(c.fx);
-  const double ty = kRayResidualPixels / std::fabs(c.fy);
-  for (int i = 0; i < 16; ++i) {
-    double dx = x;
-    double dy = y;
-    Distort(c, dx, dy);
-    const double rx = dx - xd;
-    const double ry = dy - yd;
-    if (std::fabs(rx) <= tx && std::fabs(ry) <= ty) return std::isfinite(x) && std::isfinite(y);
-    // The Jacobian of Distort.
-    const double r2 = x * x + y * y;
-    const double radial = (c.k1 * r2 + 1.0) + (c.k2 * r2) * r2;
-    const double g = 2.0 * c.k1 + 4.0 * c.k2 * r2;  // d radial / dx = g x, / dy = g y
-    const double a = radial + g * x * x + 2.0 * c.p1 * y + 6.0 * c.p2 * x;
-    const double b = g * x * y + 2.0 * c.p1 * x + 2.0 * c.p2 * y;
-    const double d = radial + g * y * y + 6.0 * c.p1 * y + 2.0 * c.p2 * x;
-    const double det = a * d - b * b;
-    if (!(det != 0.0) || !std::isfinite(det)) return false;
-    x -= (d * rx - b * ry) / det;
-    y -= (a * ry - b * rx) / det;
-    if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  }
-  return false;
-}
-
-bool OnFirstBranch(const RadialFold& fold, double x, double y) {
-  return !fold.folds || std::hypot(x, y) <= fold.foldRadius;
-}
-
-// The radial map's first-branch preimage of rho, by bisection, as a start for Newton's method.
-bool RadialGuess(const CameraModel& c, const RadialFold& fold, double rho, double& r) {
-  double high = 0.0;
-  if (fold.folds) {
-    if (!(rho <= fold.foldImageRadius)) return false;
-    high = fold.foldRadius;
-  } else {
-    high = std::max(rho, 1.0);
-    for (int i = 0; i < 2100 && !(RadialImage(c.k1, c.k2, high) >= rho); ++i) high *= 2.0;
-    if (!(RadialImage(c.k1, c.k2, high) >= rho)) return false;
-  }
-  double low = 0.0;
-  for (int i = 0; i < 200 && low < high; ++i) {
-    const double mid = low + (high - low) / 2.0;
-    if (mid <= low || mid >= high) break;
-    (RadialImage(c.k1, c.k2, mid) < rho ? low : high) = mid;
-  }
-  r = low + (high - low) / 2.0;
-  return std::isfinite(r);
-}
-
 std::string Number17(double value) {
   char buffer[64];
   const std::to_chars_result r =
@@ -82,52 +29,6 @@ bool KnownCoefficientCount(std::size_t n) {
 
 }  // namespace
 
-bool PixelRay(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-              double& y) {
-  const double xd = (u - camera.cx) / camera.fx;
-  const double yd = (v - camera.cy) / camera.fy;
-  if (!std::isfinite(xd) || !std::isfinite(yd)) return false;
-  const double rho = std::hypot(xd, yd);
-  // Without tangential terms the radial statement is exact: nothing to search beyond the fold.
-  if (camera.p1 == 0.0 && camera.p2 == 0.0 && fold.folds && rho > fold.foldImageRadius) {
-    return false;
-  }
-  double ex = xd;
-  double ey = yd;
-  Undistort(camera, ex, ey);
-  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
-    x = ex;
-    y = ey;
-    return true;
-  }
-  // Undistort's fixed-point iteration diverges for a strong pincushion and crawls near the fold:
-  // start again from the radial map's own first-branch preimage.
-  double r = 0.0;
-  if (!(rho > 0.0) || !RadialGuess(camera, fold, rho, r)) return false;
-  ex = xd * (r / rho);
-  ey = yd * (r / rho);
-  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
-    x = ex;
-    y = ey;
-    return true;
-  }
-  return false;
-}
-
-bool PixelRayFrom(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-                  double& y) {
-  const double xd = (u - camera.cx) / camera.fx;
-  const double yd = (v - camera.cy) / camera.fy;
-  double ex = x;
-  double ey = y;
-  if (Polish(camera, xd, yd, ex, ey) && OnFirstBranch(fold, ex, ey)) {
-    x = ex;
-    y = ey;
-    return true;
-  }
-  return PixelRay(camera, fold, u, v, x, y);
-}
-
 bool HasDroppedTerms(const std::vector<double>& fileDistortion) {
   for (std::size_t i = 4; i < fileDistortion.size(); ++i) {
     if (fileDistortion[i] != 0.0) return true;
@@ -148,7 +49,7 @@ void ForEachDistortionRow(const CameraModel& camera, int width, int height, int 
       row.v = v;
       double x = 0.0;
       double y = 0.0;
-      if (PixelRay(camera, fold, u, v, x, y)) {
+      if (PixelRay(camera, fold, u, v, kRayResidualPixels, x, y)) {
         row.valid = true;
         row.uPinhole = camera.fx * x + camera.cx;
         row.vPinhole = camera.fy * y + camera.cy;
@@ -220,15 +121,16 @@ class FieldComputer {
           s.haveStart = true;
         }
       }
-      s.valid = s.haveStart ? PixelRayFrom(r_.camera, fold_, U(s.i), V(s.j), s.x, s.y)
-                            : PixelRay(r_.camera, fold_, U(s.i), V(s.j), s.x, s.y);
+      s.valid = s.haveStart
+                    ? PixelRayFrom(r_.camera, fold_, U(s.i), V(s.j), kRayResidualPixels, s.x, s.y)
+                    : PixelRay(r_.camera, fold_, U(s.i), V(s.j), kRayResidualPixels, s.x, s.y);
     }
     if (r_.kind == LensFieldKind::kShift) {
       for (LensSample& s : samples) {
         if (!s.valid) continue;
         const double up = r_.camera.fx * s.x + r_.camera.cx;
         const double vp = r_.camera.fy * s.y + r_.camera.cy;
-        s.value = std::hypot(U(s.i) - up, V(s.j) - vp);
+        s.value = PlaneRadius(U(s.i) - up, V(s.j) - vp);
       }
       return;
     }
@@ -265,11 +167,164 @@ class FieldComputer {
   const double sv_;
 };
 
-// The samples of cell (a, b): columns i0..i1 and rows j0..j1, and its corner nodes.
+// A cell of the field: the samples i0..i1, j0..j1 and the four samples at its corners, c[0] left
+// top, c[1] right top, c[2] left bottom, c[3] right bottom (the right and bottom ones may lie just
+// beyond the samples it holds).
 struct Cell {
   int i0, i1, j0, j1;
-  const LensSample* corners[4];  // (a, b), (a + 1, b), (a, b + 1), (a + 1, b + 1)
-  int validCorners;
+  LensSample c[4];
+
+  int ValidCorners() const {
+    int n = 0;
+    for (const LensSample& corner : c) n += corner.valid ? 1 : 0;
+    return n;
+  }
+};
+
+// The bilinear interpolation of a cell's corners at sample (i, j).
+double Bilinear(const Cell& cell, int i, int j) {
+  const LensSample& n00 = cell.c[0];
+  const LensSample& n11 = cell.c[3];
+  const double w = std::max(1, n11.i - n00.i);
+  const double h = std::max(1, n11.j - n00.j);
+  const double s = (i - n00.i) / w;
+  const double t = (j - n00.j) / h;
+  const double left = n00.value + (cell.c[2].value - n00.value) * t;
+  const double right = cell.c[1].value + (n11.value - cell.c[1].value) * t;
+  return left + (right - left) * s;
+}
+
+// The sample (i, j), to be computed from start.
+LensSample SampleFrom(int i, int j, const LensSample& start) {
+  LensSample s;
+  s.i = i;
+  s.j = j;
+  s.x = start.x;
+  s.y = start.y;
+  s.haveStart = start.valid;
+  return s;
+}
+
+// Fills the cells of the field: interpolated where that is close enough, split into quarters
+// where it is not, sample by sample in the end.
+class CellFiller {
+ public:
+  CellFiller(const FieldComputer& computer, double tolerance, LensField& field)
+      : computer_(computer), tolerance_(tolerance), field_(field) {}
+
+  // A cell whose four corners are valid, with its centre computed: interpolated when the centre
+  // lies within tolerance of the interpolation; split into quarters otherwise, and each quarter
+  // treated the same way, down to cells whose corners are kMinSplitSpan samples apart. A cell with
+  // an invalid corner or centre is computed sample by sample (splitting the cells that the fold
+  // cuts costs more samples than it saves: the field is steepest there).
+  void Fill(const Cell& cell, const LensSample& centre) {
+    if (centre.valid &&
+        std::fabs(centre.value - Bilinear(cell, centre.i, centre.j)) <= tolerance_) {
+      Interpolate(cell);
+      return;
+    }
+    const int mi = centre.i;
+    const int mj = centre.j;
+    if (!centre.valid || mi - cell.c[0].i < kMinSplitSpan || mj - cell.c[0].j < kMinSplitSpan) {
+      SampleBySample(cell);
+      return;
+    }
+    // The middles of the four sides; then the quarters, each with its own centre.
+    std::vector<LensSample>& sides = scratch_;
+    sides = {SampleFrom(mi, cell.c[0].j, cell.c[0]), SampleFrom(cell.c[0].i, mj, cell.c[0]),
+             SampleFrom(cell.c[3].i, mj, cell.c[1]), SampleFrom(mi, cell.c[3].j, cell.c[2])};
+    Evaluate(sides);
+    const LensSample top = sides[0];
+    const LensSample left = sides[1];
+    const LensSample right = sides[2];
+    const LensSample bottom = sides[3];
+    const Cell quarters[4] = {
+        {cell.i0, mi - 1, cell.j0, mj - 1, {cell.c[0], top, left, centre}},
+        {mi, cell.i1, cell.j0, mj - 1, {top, cell.c[1], centre, right}},
+        {cell.i0, mi - 1, mj, cell.j1, {left, centre, cell.c[2], bottom}},
+        {mi, cell.i1, mj, cell.j1, {centre, right, bottom, cell.c[3]}},
+    };
+    std::vector<LensSample> centres;
+    for (const Cell& q : quarters) {
+      if (q.ValidCorners() == 4) centres.push_back(CentreOf(q));
+    }
+    Evaluate(centres);
+    std::size_t k = 0;
+    for (const Cell& q : quarters) {
+      if (q.ValidCorners() == 4) {
+        Fill(q, centres[k++]);
+      } else {
+        SampleBySample(q);
+      }
+    }
+  }
+
+  // The centre of a cell, to be computed from its nearest valid corner.
+  static LensSample CentreOf(const Cell& cell) {
+    const int i = (cell.c[0].i + cell.c[3].i) / 2;
+    const int j = (cell.c[0].j + cell.c[3].j) / 2;
+    return SampleFrom(i, j, Nearest(cell, i, j));
+  }
+
+  // The valid corner nearest to sample (i, j) (the first corner when none is valid).
+  static const LensSample& Nearest(const Cell& cell, int i, int j) {
+    int best = -1;
+    int nearest = 0;
+    for (int k = 0; k < 4; ++k) {
+      const LensSample& c = cell.c[k];
+      const int d = (c.i - i) * (c.i - i) + (c.j - j) * (c.j - j);
+      if (c.valid && (best < 0 || d < best)) {
+        best = d;
+        nearest = k;
+      }
+    }
+    return cell.c[nearest];
+  }
+
+  void Interpolate(const Cell& cell) {
+    for (int j = cell.j0; j <= cell.j1; ++j) {
+      float* value = field_.value.ptr<float>(j);
+      uchar* valid = field_.valid.ptr<uchar>(j);
+      for (int i = cell.i0; i <= cell.i1; ++i) {
+        value[i] = static_cast<float>(Bilinear(cell, i, j));
+        valid[i] = 255;
+      }
+    }
+  }
+
+  // Sample by sample, each starting from its left neighbour's ray, or the nearest valid corner's:
+  // added to field.samples, computed together at the end.
+  void SampleBySample(const Cell& cell) {
+    for (int j = cell.j0; j <= cell.j1; ++j) {
+      for (int i = cell.i0; i <= cell.i1; ++i) {
+        LensSample s = SampleFrom(i, j, Nearest(cell, i, j));
+        s.chain = true;
+        field_.samples.push_back(s);
+      }
+    }
+  }
+
+  long exactSamples() const { return exact_; }
+  double largest() const { return largest_; }
+
+ private:
+  // Cells whose corners are fewer samples apart are not split.
+  static constexpr int kMinSplitSpan = 2;
+
+  void Evaluate(std::vector<LensSample>& samples) {
+    computer_.Evaluate(samples);
+    exact_ += static_cast<long>(samples.size());
+    for (const LensSample& s : samples) {
+      if (s.valid && s.value > largest_) largest_ = s.value;
+    }
+  }
+
+  const FieldComputer& computer_;
+  const double tolerance_;
+  LensField& field_;
+  std::vector<LensSample> scratch_;
+  long exact_ = 0;
+  double largest_ = 0.0;
 };
 
 }  // namespace
@@ -323,41 +378,19 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
         cell.i1 = a + 1 == cellsX ? xs[a1] : xs[a1] - 1;
         cell.j0 = ys[b];
         cell.j1 = b + 1 == cellsY ? ys[b1] : ys[b1] - 1;
-        cell.corners[0] = &node(a, b);
-        cell.corners[1] = &node(a1, b);
-        cell.corners[2] = &node(a, b1);
-        cell.corners[3] = &node(a1, b1);
-        cell.validCorners = 0;
-        for (const LensSample* c : cell.corners) cell.validCorners += c->valid ? 1 : 0;
+        cell.c[0] = node(a, b);
+        cell.c[1] = node(a1, b);
+        cell.c[2] = node(a, b1);
+        cell.c[3] = node(a1, b1);
         cells.push_back(cell);
       }
     }
 
-    // The bilinear interpolation of a cell at sample (i, j).
-    const auto bilinear = [](const Cell& cell, int i, int j) {
-      const LensSample& n00 = *cell.corners[0];
-      const LensSample& n11 = *cell.corners[3];
-      const double w = std::max(1, n11.i - n00.i);
-      const double h = std::max(1, n11.j - n00.j);
-      const double s = (i - n00.i) / w;
-      const double t = (j - n00.j) / h;
-      const double left = n00.value + (cell.corners[2]->value - n00.value) * t;
-      const double right = cell.corners[1]->value + (n11.value - cell.corners[1]->value) * t;
-      return left + (right - left) * s;
-    };
-
-    // The centres of the cells whose corners are all valid, from the ray of the first corner.
+    // The centres of the cells whose corners are all valid.
     std::vector<LensSample>& exact = field.exact;
     exact.clear();
     for (const Cell& cell : cells) {
-      if (cell.validCorners != 4) continue;
-      LensSample s;
-      s.i = (cell.corners[0]->i + cell.corners[3]->i) / 2;
-      s.j = (cell.corners[0]->j + cell.corners[3]->j) / 2;
-      s.x = cell.corners[0]->x;
-      s.y = cell.corners[0]->y;
-      s.haveStart = true;
-      exact.push_back(s);
+      if (cell.ValidCorners() == 4) exact.push_back(CellFiller::CentreOf(cell));
     }
     computer.Evaluate(exact);
     long exactCount = static_cast<long>(nodes.size() + exact.size());
@@ -365,54 +398,26 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
     field.value.create(request.rows, request.columns, CV_32F);
     field.valid.create(request.rows, request.columns, CV_8U);
     std::size_t centre = 0;
-    std::vector<LensSample>& samples = field.samples;  // of the cells computed sample by sample
+    std::vector<LensSample>& samples = field.samples;  // computed sample by sample
     samples.clear();
+    CellFiller filler(computer, tolerance, field);
     for (const Cell& cell : cells) {
-      if (cell.validCorners == 0) {
+      const int validCorners = cell.ValidCorners();
+      if (validCorners == 0) {
         for (int j = cell.j0; j <= cell.j1; ++j) {
           std::fill(field.value.ptr<float>(j) + cell.i0, field.value.ptr<float>(j) + cell.i1 + 1,
                     0.0f);
           std::fill(field.valid.ptr<uchar>(j) + cell.i0, field.valid.ptr<uchar>(j) + cell.i1 + 1,
                     uchar{0});
         }
-        continue;
-      }
-      if (cell.validCorners == 4) {
-        const LensSample& middle = exact[centre++];
-        if (middle.valid &&
-            std::fabs(middle.value - bilinear(cell, middle.i, middle.j)) <= tolerance) {
-          for (int j = cell.j0; j <= cell.j1; ++j) {
-            float* value = field.value.ptr<float>(j);
-            uchar* valid = field.valid.ptr<uchar>(j);
-            for (int i = cell.i0; i <= cell.i1; ++i) {
-              value[i] = static_cast<float>(bilinear(cell, i, j));
-              valid[i] = 255;
-            }
-          }
-          continue;
-        }
-      }
-      // Sample by sample, each starting from its left neighbour's ray, or the nearest valid node's.
-      for (int j = cell.j0; j <= cell.j1; ++j) {
-        for (int i = cell.i0; i <= cell.i1; ++i) {
-          LensSample s;
-          s.i = i;
-          s.j = j;
-          int best = -1;
-          for (const LensSample* c : cell.corners) {
-            const int d = (c->i - i) * (c->i - i) + (c->j - j) * (c->j - j);
-            if (c->valid && (best < 0 || d < best)) {
-              best = d;
-              s.x = c->x;
-              s.y = c->y;
-              s.haveStart = true;
-            }
-          }
-          s.chain = true;
-          samples.push_back(s);
-        }
+      } else if (validCorners == 4) {
+        filler.Fill(cell, exact[centre++]);
+      } else {
+        filler.SampleBySample(cell);
       }
     }
+    exactCount += filler.exactSamples();
+    largest = std::max(largest, filler.largest());
     computer.Evaluate(samples);
     exactCount += static_cast<long>(samples.size());
     for (const LensSample& s : samples) {

@@ -2,14 +2,9 @@
 // The lens as a field over the image's pixels: for each pixel, where the ideal pinhole with the
 // same fx, fy, cx, cy puts the ray that the lens images there, and how far that is from the pixel.
 //
-// The ray of a pixel (u, v) is its normalized distorted position ((u - cx) / fx, (v - cy) / fy)
-// taken back through the lens: Undistort, then Newton's method on Distort (p1, p2 included) until
-// the lens puts the ray on the pixel to within kRayResidualPixels along each axis, so that a table
-// of rays can be checked against another implementation of the model. A pixel has a ray when
-// that ray exists on the first branch of the radial map (geometry/radial_fold.h): its normalized
-// radius is at most the fold radius. Where the lens folds inside the image, the pixels beyond the
-// fold's image have none; with p1 = p2 = 0 those are exactly the pixels whose normalized distorted
-// radius exceeds the map's largest value, the statement of the matrices window.
+// The ray of a pixel is geometry/pixel_ray.h's PixelRay to within kRayResidualPixels, so that a
+// table of rays can be checked against another implementation of the model; a pixel has a ray when
+// it has one on the first branch of the radial map (geometry/radial_fold.h).
 //
 // The pinhole position of the ray (x, y) is (fx x + cx, fy y + cy); the shift is its distance
 // from the pixel, in pixels.
@@ -24,20 +19,8 @@
 #include <vector>
 
 #include "geometry/camera_model.h"
+#include "geometry/pixel_ray.h"
 #include "geometry/radial_fold.h"
-
-// How close the lens must put a pixel's ray to the pixel, in pixels along each axis.
-constexpr double kRayResidualPixels = 1e-9;
-
-// The ray (x, y), normalized undistorted, of the image position (u, v) on the first branch; false
-// (x, y untouched) when it has none there. fold is AnalyseRadialMap(camera.k1, camera.k2).
-bool PixelRay(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-              double& y);
-
-// As PixelRay, starting Newton's method at (x, y) (a neighbour's ray) instead of Undistort's
-// result; falls back to PixelRay when that does not converge on the first branch.
-bool PixelRayFrom(const CameraModel& camera, const RadialFold& fold, double u, double v, double& x,
-                  double& y);
 
 // True when the file's coefficients hold a term the lens model drops: one beyond the fourth that
 // is not 0.
@@ -105,17 +88,19 @@ struct LensSample {
 
 // The field: value (CV_32F, pixels) and valid (CV_8U, 255 where the sample has a ray on the first
 // branch, 0 elsewhere, where value is 0). It is computed exactly on a grid of nodes kFieldGridStep
-// samples apart (the last row and column included) and at the centre of every cell; a cell whose
-// four nodes are valid and whose centre lies within kInterpolationTolerance contour steps (the
+// samples apart (the last row and column included) and at the centre of every cell whose four
+// nodes are valid; such a cell whose centre lies within kInterpolationTolerance contour steps (the
 // step that the nodes' largest value asks for) of the bilinear interpolation between them is
-// interpolated, every other cell is computed sample by sample. A cell whose four nodes have no ray
-// is taken to have none. largest is the largest valid value. The buffers are kept from one
-// computation to the next of the same size.
+// interpolated; where it does not, the cell is split into quarters at its centre (the middles of
+// its sides computed exactly) and each quarter is treated the same way, down to cells whose nodes
+// are 2 samples apart. Every other cell is computed sample by sample. A cell whose four nodes have
+// no ray is taken to have none. largest is the largest valid value computed exactly. The buffers
+// are kept from one computation to the next of the same size.
 struct LensField {
   cv::Mat value;
   cv::Mat valid;
   double largest = 0.0;
-  long exactSamples = 0;            // samples computed exactly (nodes and centres included)
+  long exactSamples = 0;            // samples computed exactly (nodes, centres, middles included)
   std::vector<LensSample> nodes;    // scratch
   std::vector<LensSample> exact;    // scratch
   std::vector<LensSample> samples;  // scratch

@@ -73,10 +73,13 @@ Layout MakeLayout(cv::Size size, int width, int height) {
   return l;
 }
 
+// Text with a dark outline that keeps it legible over the heat map; without one (outline false)
+// on the plain background, where the outline shows nothing but costs about 14 times the text
+// itself (OpenCV draws a thick anti-aliased stroke as polygons and round joints).
 void Label(cv::Mat& image, const std::string& text, cv::Point at, double font,
-           const cv::Scalar& colour = kText) {
+           const cv::Scalar& colour = kText, bool outline = true) {
   const int thick = font > 0.6 ? 2 : 1;
-  cv::putText(image, text, at, kFont, font, kOutline, thick + 2, cv::LINE_AA);
+  if (outline) cv::putText(image, text, at, kFont, font, kOutline, thick + 2, cv::LINE_AA);
   cv::putText(image, text, at, kFont, font, colour, thick, cv::LINE_AA);
 }
 
@@ -582,7 +585,7 @@ class LensPainter {
     for (std::size_t k = 0; k < lines.size() && k < static_cast<std::size_t>(kLegendLines); ++k) {
       Label(picture_, lines[k].first,
             cv::Point(l_.legend.x, l_.legend.y + static_cast<int>(k + 1) * l_.line - 3), font,
-            lines[k].second);
+            lines[k].second, false);
     }
   }
 

@@ -6,7 +6,8 @@
 
 #include "geometry/clipping.h"
 #include "geometry/curve_sampling.h"
-#include "geometry/radial_map.h"
+#include "geometry/pixel_ray.h"
+#include "geometry/radial_fold.h"
 #include "render/draw_model.h"
 #include "render/draw_object.h"
 #include "render/pixel.h"
@@ -140,22 +141,24 @@ ImagePoint BorderPixel(const ImagePoint& from, const ImagePoint& to, double t) {
 // of pixels with a ray is found on a coarse scan, its ends are narrowed down by halving to where
 // the rays stop, and the run is sampled as the curved edges are (chords within kCurveTolerance
 // pixels of the pinhole image of the rays). Returns true when some pixel of the side has no ray.
-bool DrawBorderSide(const CameraModel& camera, const ImagePoint& from, const ImagePoint& to,
-                    const CameraModel& observer, cv::Mat& image, std::vector<ImagePoint>& rays) {
+// fold is AnalyseRadialMap(camera.k1, camera.k2).
+bool DrawBorderSide(const CameraModel& camera, const RadialFold& fold, const ImagePoint& from,
+                    const ImagePoint& to, const CameraModel& observer, cv::Mat& image,
+                    std::vector<ImagePoint>& rays) {
   constexpr int kScan = 64;
   constexpr int kHalvings = 40;
   auto hasRay = [&](double t) {
     const ImagePoint p = BorderPixel(from, to, t);
     double x = 0.0;
     double y = 0.0;
-    return RayOfPixel(camera, p.x, p.y, x, y);
+    return PixelRay(camera, fold, p.x, p.y, kDrawingRayPixels, x, y);
   };
   auto rayAt = [&](double t) {
     const ImagePoint p = BorderPixel(from, to, t);
     double x = (p.x - camera.cx) / camera.fx;
     double y = (p.y - camera.cy) / camera.fy;
     // Between two pixels with a ray a narrow stretch may have none; it keeps Undistort's estimate.
-    if (!RayOfPixel(camera, p.x, p.y, x, y)) Undistort(camera, x, y);
+    if (!PixelRay(camera, fold, p.x, p.y, kDrawingRayPixels, x, y)) Undistort(camera, x, y);
     return ImagePoint{x, y};
   };
   bool missing = false;
@@ -239,23 +242,24 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
   const ImagePoint corners[4] = {
       {0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)}, {0.0, double(height)}};
   const double depth = PyramidDepth(view);
+  const RadialFold fold = AnalyseRadialMap(camera.k1, camera.k2);
   bool missing = false;
   for (int i = 0; i < 4; ++i) {
     double x = 0.0;
     double y = 0.0;
-    if (RayOfPixel(camera, corners[i].x, corners[i].y, x, y)) {
+    if (PixelRay(camera, fold, corners[i].x, corners[i].y, kDrawingRayPixels, x, y)) {
       DrawSegment(image, observer, centre, OnRay(camera, x, y, depth), kPyramidColour);
     } else {
       missing = true;
     }
-    missing =
-        DrawBorderSide(camera, corners[i], corners[(i + 1) % 4], observer, image, scratch.rays) ||
-        missing;
+    missing = DrawBorderSide(camera, fold, corners[i], corners[(i + 1) % 4], observer, image,
+                             scratch.rays) ||
+              missing;
   }
   scratch.foldLine.clear();
   if (missing) {
-    double foldRadius = 0.0;
-    if (RadialFirstBranchLimit(camera.k1, camera.k2, foldRadius)) {
+    if (fold.folds) {
+      const double foldRadius = fold.foldRadius;
       DrawFoldCircle(camera, foldRadius, width, height, observer, image);
       scratch.foldLine = "lens folds back at r = ";
       AppendNumber(scratch.foldLine, foldRadius, 4);

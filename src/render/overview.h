@@ -14,7 +14,7 @@
 //      z blue) with their letters beside the ends that are in view;
 //   2. the selected object, every edge solid; infinite lines run as far as the overview shows
 //      them (to its border or their vanishing point);
-//   3. the camera: its true field of view, the rays of the image's own pixels (RayOfPixel, on the
+//   3. the camera: its true field of view, the rays of the image's own pixels (PixelRay, on the
 //      lens's first branch): the pyramid's four edges through the rays of the four corner pixels,
 //      out to PyramidDepth, and the outline where the rays of the border pixels meet the plane at
 //      depth 1 (the normalized image plane), sampled as the curved edges are, so that barrel and

@@ -1,17 +1,24 @@
-// The fold statement (geometry/radial_fold.h) against an independent root count: for a table of
-// (k1, k2) covering every sign pattern (and both shapes of k1 < 0 < k2), the rays imaged at an
-// image radius rho are the real roots of k2 r^5 + k1 r^3 + r - rho, which cv::solvePoly finds
-// without knowing anything of folds; a positive root is "before the fold" when the derivative of
-// the radial map stays positive between 0 and it (checked by dense sampling, again without the
-// fold radius), "beyond" otherwise, and a negative root is a ray on the opposite side. The counts
-// of every band, at several radii inside it, must agree; the bands must cover 0 to the corner
-// radius without a gap; the lens folds inside the image exactly when the corner has no root
-// before the fold. A dense sign-change count checks solvePoly's total in turn. The worked example
-// of the matrices window (k1 = -0.5, k2 = 0.1 at fx = 300, 640 x 480) is pinned in words.
+// The radial map and its fold statement (geometry/radial_fold.h) against independent oracles.
+//  * RadialFoldRadius agrees with a dense scan for sign changes of 1 + 3 k1 r^2 + 5 k2 r^4 over a
+//    table of (k1, k2) signs, and with the closed form sqrt(-1 / (3 k1)) for k2 = 0.
+//  * FirstBranchRadius, the radial map's inverse on its first branch, finds the smallest positive
+//    real root of k2 r^5 + k1 r^3 + r - rho that cv::solvePoly finds, and nothing beyond the fold's
+//    image radius.
+//  * The fold statement against an independent root count: for a table of (k1, k2) covering every
+//    sign pattern (and both shapes of k1 < 0 < k2), the rays imaged at an image radius rho are the
+//    real roots of k2 r^5 + k1 r^3 + r - rho, which cv::solvePoly finds without knowing anything of
+//    folds; a positive root is "before the fold" when the derivative of the radial map stays
+//    positive between 0 and it (checked by dense sampling, again without the fold radius),
+//    "beyond" otherwise, and a negative root is a ray on the opposite side. The counts of every
+//    band, at several radii inside it, must agree; the bands must cover 0 to the corner radius
+//    without a gap; the lens folds inside the image exactly when the corner has no root before the
+//    fold. A dense sign-change count checks solvePoly's total in turn. The worked example of the
+//    matrices window (k1 = -0.5, k2 = 0.1 at fx = 300, 640 x 480) is pinned in words.
 #include "geometry/radial_fold.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -101,6 +108,97 @@ const SignCase kSignCases[] = {
     {"k1 < 0, k2 < 0, small image",        -0.1,   -0.02,  0.3,       false, 1},
 };
 // clang-format on
+
+// Smallest positive r (scanned to 10) where the derivative changes sign, or -1.
+double ScanFirstSignChange(double k1, double k2) {
+  auto d = [&](double r) { return 1.0 + 3.0 * k1 * r * r + 5.0 * k2 * r * r * r * r; };
+  double previous = d(0.0);
+  for (int i = 1; i <= 1000000; ++i) {
+    const double r = 10.0 * i / 1000000;
+    const double now = d(r);
+    if ((previous > 0.0) != (now > 0.0)) return r;
+    previous = now;
+  }
+  return -1.0;
+}
+
+TEST(RadialFoldRadius, AgreesWithAScanOverTheSigns) {
+  struct Case {
+    double k1, k2;
+  };
+  const Case cases[] = {{-0.25, 0},   {-0.05, 0},   {0.1, 0},    {0, 0},       {0, -0.04},
+                        {0, 0.05},    {-0.2, 0.05}, {-0.3, 0.1}, {0.2, -0.05}, {0.2, 0.05},
+                        {-0.6, 0.15}, {-1, 0.3},    {-1, 0.2}};
+  for (const Case& c : cases) {
+    double radius = -7.0;
+    const bool folds = RadialFoldRadius(c.k1, c.k2, radius);
+    const double scanned = ScanFirstSignChange(c.k1, c.k2);
+    EXPECT_EQ(folds, scanned > 0.0) << c.k1 << ", " << c.k2;
+    EXPECT_EQ(AnalyseRadialMap(c.k1, c.k2).folds, folds) << c.k1 << ", " << c.k2;
+    if (folds) {
+      EXPECT_NEAR(radius, scanned, 1e-5) << c.k1 << ", " << c.k2;  // the scan's step
+    } else {
+      EXPECT_EQ(radius, -7.0) << "left unchanged";
+    }
+  }
+  double radius = 0.0;
+  ASSERT_TRUE(RadialFoldRadius(-0.25, 0.0, radius));
+  EXPECT_EQ(radius, std::sqrt(-1.0 / (3.0 * -0.25)));
+  EXPECT_FALSE(RadialFoldRadius(std::numeric_limits<double>::quiet_NaN(), 0.0, radius));
+  EXPECT_FALSE(RadialFoldRadius(-0.1, std::numeric_limits<double>::infinity(), radius));
+}
+
+// The smallest positive real root of k2 r^5 + k1 r^3 + r - rho by cv::solvePoly, or -1.
+double SmallestPositiveRoot(double k1, double k2, double rho) {
+  std::vector<double> coefficients = {-rho, 1.0, 0.0, k1, 0.0, k2};
+  while (coefficients.back() == 0.0) coefficients.pop_back();
+  std::vector<std::complex<double>> roots;
+  cv::solvePoly(coefficients, roots, 1000);
+  double smallest = -1.0;
+  for (const std::complex<double>& z : roots) {
+    if (std::fabs(z.imag()) > 1e-7 * std::max(1.0, std::abs(z))) continue;
+    if (z.real() > 0.0 && (smallest < 0.0 || z.real() < smallest)) smallest = z.real();
+  }
+  return smallest;
+}
+
+TEST(FirstBranchRadius, IsTheSmallestPositiveRootAndNoneBeyondTheFold) {
+  for (const SignCase& c : kSignCases) {
+    SCOPED_TRACE(c.label);
+    const RadialFold fold = AnalyseRadialMap(c.k1, c.k2);
+    const double top = fold.folds ? fold.foldImageRadius : 2.0;
+    for (const double at : {0.0, 0.001, 0.3, 0.7, 0.98, 1.0}) {
+      const double rho = at * top;
+      SCOPED_TRACE(testing::Message() << "rho " << rho);
+      // From the rho itself, from 0 and from far beyond the fold: the same root.
+      for (const double start : {rho, 0.0, 50.0, std::numeric_limits<double>::quiet_NaN()}) {
+        double r = -1.0;
+        ASSERT_TRUE(FirstBranchRadius(c.k1, c.k2, fold, rho, start, 0.0, r)) << start;
+        if (fold.folds) {
+          EXPECT_LE(r, fold.foldRadius);
+        }
+        // The map's value there: rho to a few ulps.
+        EXPECT_LE(std::fabs(RadialImage(c.k1, c.k2, r) - rho), 1e-14 * std::max(1.0, rho)) << start;
+        if (rho == 0.0) {
+          EXPECT_EQ(r, 0.0);
+        } else if (at < 1.0) {
+          // solvePoly polishes its roots to about 1e-12; the fold itself is a double root, where
+          // it is far less accurate, and is left to the value check above.
+          EXPECT_NEAR(r, SmallestPositiveRoot(c.k1, c.k2, rho), 1e-9) << start;
+        }
+      }
+    }
+    double r = -7.0;
+    if (fold.folds) {
+      EXPECT_FALSE(FirstBranchRadius(c.k1, c.k2, fold, 1.001 * top, 0.0, 0.0, r));
+      EXPECT_EQ(r, -7.0);
+    }
+    EXPECT_FALSE(FirstBranchRadius(c.k1, c.k2, fold, -0.1, 0.0, 0.0, r));
+    EXPECT_FALSE(
+        FirstBranchRadius(c.k1, c.k2, fold, std::numeric_limits<double>::infinity(), 0.0, 0.0, r));
+    EXPECT_EQ(r, -7.0);
+  }
+}
 
 TEST(FoldStatement, AgreesWithAnIndependentRootCountForEverySign) {
   for (const SignCase& c : kSignCases) {

@@ -163,7 +163,7 @@ bool ExactSample(const LensFieldRequest& r, int i, int j, double& value) {
   const double v = (j + 0.5) * r.height / r.rows;
   double x = 0.0;
   double y = 0.0;
-  if (!PixelRay(r.camera, fold, u, v, x, y)) return false;
+  if (!PixelRay(r.camera, fold, u, v, kRayResidualPixels, x, y)) return false;
   if (r.kind == LensFieldKind::kShift) {
     value = std::hypot(u - (r.camera.fx * x + r.camera.cx), v - (r.camera.fy * y + r.camera.cy));
     return true;
