@@ -12,6 +12,9 @@
 
 namespace {
 
+// Largest shift, in pixels, that is taken for rounding rather than for the lens.
+constexpr double kNegligibleShiftPixels = 1e-6;
+
 const cv::Scalar kBackground(32, 32, 32);
 const cv::Scalar kText(235, 235, 235);
 const cv::Scalar kOutline(0, 0, 0);
@@ -120,6 +123,9 @@ class LensPainter {
     request.kind = dropped_ ? LensFieldKind::kDroppedTerms : LensFieldKind::kShift;
     if (dropped_) request.fileDistortion = in_.fileDistortion;
     if (!ComputeLensField(request, field_)) return false;
+    // Shifts this small are the rounding of an ideal lens, not a lens: shown as none, so that the
+    // pinhole does not get contours every 2e-14 px and arrows drawn 1e15 times too long.
+    if (field_.largest < kNegligibleShiftPixels) field_.largest = 0.0;
     top_ = field_.largest > 0.0 ? field_.largest : 1.0;
     step_ = ContourStep(field_.largest);
 
@@ -251,7 +257,8 @@ class LensPainter {
           std::hypot(arrow.head.x - arrow.tail.x, arrow.head.y - arrow.tail.y) * l_.scale;
       if (std::isfinite(d) && d > longest) longest = d;
     }
-    arrowFactor_ = longest > 0.0 ? RoundFactorBelow(0.8 * spacing / longest) : 1.0;
+    arrowFactor_ =
+        field_.largest > 0.0 && longest > 0.0 ? RoundFactorBelow(0.8 * spacing / longest) : 1.0;
     const int thick = std::max(1, static_cast<int>(std::lround(l_.unit)));
     for (const Arrow& arrow : arrows) {
       const cv::Point2d t = Display(arrow.tail.x, arrow.tail.y);
