@@ -1,7 +1,8 @@
 // The lens picture: it is drawn at the sizes it accepts and refuses the others leaving the picture
 // alone; a kept field buffer gives the very same picture as a fresh one (the window's redraw and
 // the command line's output must match); the picture follows the lens; the dropped-terms switch
-// changes it only when the file has dropped terms; the default size fits 1024 x 768.
+// changes it only when the file has dropped terms; an ideal lens shows no shift (its rounding
+// noise of 1e-13 px once got contours and arrows); the default size fits 1024 x 768.
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -74,6 +75,20 @@ TEST(DrawLens, FollowsTheLensAndTheDroppedTermsSwitch) {
   cv::Mat dropped;
   ASSERT_TRUE(DrawLens(in, {640, 480}, dropped));
   EXPECT_FALSE(qvtest::SameImage(plain, dropped));
+}
+
+TEST(DrawLens, AnIdealLensShowsNoShiftWhateverItsRoundingNoise) {
+  // k1 = 1e-30 shifts no pixel by more than 1e-27 px; the two pictures differ only in the rounding
+  // of the rays, which must not show as contours, colours or arrows.
+  cv::Mat ideal, almost;
+  ASSERT_TRUE(DrawLens(Input(0.0), {640, 480}, ideal));
+  ASSERT_TRUE(DrawLens(Input(1e-30), {640, 480}, almost));
+  // The heat map and the legend below it (the radial panel at the right names k1).
+  const cv::Rect left(0, 0, 440, 480);
+  EXPECT_TRUE(qvtest::SameImage(ideal(left), almost(left)));
+  LensField field;
+  ASSERT_TRUE(DrawLens(Input(0.0), {640, 480}, ideal, field));
+  EXPECT_EQ(field.largest, 0.0);
 }
 
 TEST(DefaultLensSize, TheImageScaledDownToFit1024x768) {
