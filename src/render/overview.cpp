@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/clipping.h"
@@ -137,14 +138,21 @@ ImagePoint BorderPixel(const ImagePoint& from, const ImagePoint& to, double t) {
   return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
 }
 
-// The part of one side of the image's border whose pixels have a ray, as rays at depth 1: each run
+// A fresh run of the field of view, reusing its buffer.
+std::vector<ImagePoint>& NextRun(FieldOfView& view) {
+  if (view.runCount == view.runs.size()) view.runs.emplace_back();
+  std::vector<ImagePoint>& run = view.runs[view.runCount++];
+  run.clear();
+  return run;
+}
+
+// The part of one side of the image's border whose pixels have a ray, as runs of rays: each run
 // of pixels with a ray is found on a coarse scan, its ends are narrowed down by halving to where
 // the rays stop, and the run is sampled as the curved edges are (chords within kCurveTolerance
 // pixels of the pinhole image of the rays). Returns true when some pixel of the side has no ray.
 // fold is AnalyseRadialMap(camera.k1, camera.k2).
-bool DrawBorderSide(const CameraModel& camera, const RadialFold& fold, const ImagePoint& from,
-                    const ImagePoint& to, const CameraModel& observer, cv::Mat& image,
-                    std::vector<ImagePoint>& rays) {
+bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const ImagePoint& from,
+                    const ImagePoint& to, FieldOfView& view) {
   constexpr int kScan = 64;
   constexpr int kHalvings = 40;
   auto hasRay = [&](double t) {
@@ -190,24 +198,20 @@ bool DrawBorderSide(const CameraModel& camera, const RadialFold& fold, const Ima
         (hasRay(mid) ? hi : out) = mid;
       }
     }
-    rays.clear();
+    std::vector<ImagePoint>& rays = NextRun(view);
     rays.push_back(rayAt(lo));
     if (hi > lo) {
       SampleCurve([&](double t) { return rayAt(lo + (hi - lo) * t); }, rays.front(), rayAt(hi),
                   camera.fx, camera.fy, rays);
-    }
-    for (std::size_t i = 0; i + 1 < rays.size(); ++i) {
-      DrawSegment(image, observer, OnRay(camera, rays[i].x, rays[i].y, 1.0),
-                  OnRay(camera, rays[i + 1].x, rays[i + 1].y, 1.0), kCameraColour);
     }
   }
   return missing;
 }
 
 // Where the lens folds inside the image, the field of view ends at the fold: the circle of radius
-// foldRadius in the normalized plane, drawn at depth 1 where its image lies inside the image.
-void DrawFoldCircle(const CameraModel& camera, double foldRadius, int width, int height,
-                    const CameraModel& observer, cv::Mat& image) {
+// foldRadius in the normalized plane, as runs where its image lies inside the image.
+void FoldCircleRuns(const CameraModel& camera, double foldRadius, int width, int height,
+                    FieldOfView& view) {
   constexpr int kSteps = 256;
   auto inside = [&](const ImagePoint& p) {
     return p.x >= 0.0 && p.x <= width && p.y >= 0.0 && p.y <= height;
@@ -215,14 +219,20 @@ void DrawFoldCircle(const CameraModel& camera, double foldRadius, int width, int
   double px = foldRadius;
   double py = 0.0;
   ImagePoint previous = PixelFromNormalized(camera, px, py);
+  std::vector<ImagePoint>* run = nullptr;
   for (int i = 1; i <= kSteps; ++i) {
     const double angle = 2.0 * kPi * i / kSteps;
     const double x = foldRadius * std::cos(angle);
     const double y = foldRadius * std::sin(angle);
     const ImagePoint pixel = PixelFromNormalized(camera, x, y);
     if (inside(previous) && inside(pixel)) {
-      DrawSegment(image, observer, OnRay(camera, px, py, 1.0), OnRay(camera, x, y, 1.0),
-                  kCameraColour);
+      if (run == nullptr) {
+        run = &NextRun(view);
+        run->push_back({px, py});
+      }
+      run->push_back({x, y});
+    } else {
+      run = nullptr;
     }
     px = x;
     py = y;
@@ -230,44 +240,77 @@ void DrawFoldCircle(const CameraModel& camera, double foldRadius, int width, int
   }
 }
 
-// Layer 3: the pyramid through the rays of the image's corner pixels, the outline at depth 1
-// through the rays of its border pixels, the camera's axes and its centre. Fills foldLine with the
-// note on a lens that folds inside the image (empty when it does not).
-void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& image,
-                OverviewScratch& scratch) {
-  const CameraModel& camera = view.m_camera;
-  const Point3D& centre = camera.center;
-  const int width = view.m_imageWidth;
-  const int height = view.m_imageHeight;
+// The field of view of camera for a width x height image, computed again only when the
+// intrinsics or the size differ from those it holds.
+const FieldOfView& FieldOfViewOf(const CameraModel& camera, int width, int height,
+                                 FieldOfView& view) {
+  const double intrinsics[8] = {camera.fx, camera.fy, camera.cx, camera.cy,
+                                camera.k1, camera.k2, camera.p1, camera.p2};
+  if (view.width == width && view.height == height &&
+      std::memcmp(view.intrinsics, intrinsics, sizeof intrinsics) == 0) {
+    return view;
+  }
+  std::memcpy(view.intrinsics, intrinsics, sizeof intrinsics);
+  view.width = width;
+  view.height = height;
+  view.runCount = 0;
+  view.foldLine.clear();
   const ImagePoint corners[4] = {
       {0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)}, {0.0, double(height)}};
-  const double depth = PyramidDepth(view);
   const RadialFold fold = AnalyseRadialMap(camera.k1, camera.k2);
   bool missing = false;
   for (int i = 0; i < 4; ++i) {
     double x = 0.0;
     double y = 0.0;
-    if (PixelRay(camera, fold, corners[i].x, corners[i].y, kDrawingRayPixels, x, y)) {
-      DrawSegment(image, observer, centre, OnRay(camera, x, y, depth), kPyramidColour);
-    } else {
-      missing = true;
-    }
-    missing = DrawBorderSide(camera, fold, corners[i], corners[(i + 1) % 4], observer, image,
-                             scratch.rays) ||
-              missing;
+    view.cornerHasRay[i] =
+        PixelRay(camera, fold, corners[i].x, corners[i].y, kDrawingRayPixels, x, y);
+    view.cornerRay[i] = {x, y};
+    missing = !view.cornerHasRay[i] || missing;
+    missing = BorderSideRuns(camera, fold, corners[i], corners[(i + 1) % 4], view) || missing;
+    view.sideEnd[i] = view.runCount;
   }
-  scratch.foldLine.clear();
   if (missing) {
     if (fold.folds) {
-      const double foldRadius = fold.foldRadius;
-      DrawFoldCircle(camera, foldRadius, width, height, observer, image);
-      scratch.foldLine = "lens folds back at r = ";
-      AppendNumber(scratch.foldLine, foldRadius, 4);
-      scratch.foldLine += " inside the image: the outline stops at the fold";
+      FoldCircleRuns(camera, fold.foldRadius, width, height, view);
+      view.foldLine = "lens folds back at r = ";
+      AppendNumber(view.foldLine, fold.foldRadius, 4);
+      view.foldLine += " inside the image: the outline stops at the fold";
     } else {
-      scratch.foldLine = "part of the image's border has no ray: the outline stops there";
+      view.foldLine = "part of the image's border has no ray: the outline stops there";
     }
   }
+  return view;
+}
+
+// Layer 3: the pyramid through the rays of the image's corner pixels, the outline at depth 1
+// through the rays of its border pixels, the camera's axes and its centre.
+void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& image,
+                OverviewScratch& scratch) {
+  const CameraModel& camera = view.m_camera;
+  const Point3D& centre = camera.center;
+  const FieldOfView& field =
+      FieldOfViewOf(camera, view.m_imageWidth, view.m_imageHeight, scratch.fieldOfView);
+  const double depth = PyramidDepth(view);
+  auto drawRuns = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::vector<ImagePoint>& rays = field.runs[r];
+      for (std::size_t i = 0; i + 1 < rays.size(); ++i) {
+        DrawSegment(image, observer, OnRay(camera, rays[i].x, rays[i].y, 1.0),
+                    OnRay(camera, rays[i + 1].x, rays[i + 1].y, 1.0), kCameraColour);
+      }
+    }
+  };
+  // Each corner's pyramid edge, then the border side that starts there; the fold circle last.
+  std::size_t begin = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (field.cornerHasRay[i]) {
+      const ImagePoint& ray = field.cornerRay[i];
+      DrawSegment(image, observer, centre, OnRay(camera, ray.x, ray.y, depth), kPyramidColour);
+    }
+    drawRuns(begin, field.sideEnd[i]);
+    begin = field.sideEnd[i];
+  }
+  drawRuns(begin, field.runCount);
   const OverviewColour axisColours[3] = {kAxisXColour, kAxisYColour, kAxisZColour};
   for (int row = 0; row < 3; ++row) {
     DrawSegment(image, observer, centre, Along(centre, camera.R[row], kCameraAxisLength),
@@ -484,8 +527,9 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   DrawText(image, scratch.observerLine, {kOverviewTextLeft, kObserverLineTop}, kOverviewTextColour);
   DrawText(image, scratch.cameraLine, {kOverviewTextLeft, kCameraLineTop}, kCameraColour);
   int modelTop = kModelLineTop;
-  if (!scratch.foldLine.empty()) {
-    DrawText(image, scratch.foldLine, {kOverviewTextLeft, kFoldLineTop}, kFoldTextColour);
+  const std::string& foldLine = scratch.fieldOfView.foldLine;
+  if (!foldLine.empty()) {
+    DrawText(image, foldLine, {kOverviewTextLeft, kFoldLineTop}, kFoldTextColour);
     modelTop += kTextLineSpacing;
   }
   if (model != nullptr) {

@@ -183,13 +183,28 @@ void FormatModelLine(const WireModel& model, std::string& out);
 void DrawOverviewObject(const WireObject& object, const CameraModel& observerCamera,
                         cv::Mat& image);
 
+// The camera's field of view in its normalized plane: the rays of the image's corner pixels and
+// the runs of rays of its border pixels (and of the fold circle, where the lens folds inside the
+// image). It depends only on the intrinsics and the image size, so a redraw that only moves the
+// camera or the observer takes it as it is and only places it in the world.
+struct FieldOfView {
+  double intrinsics[8] = {};  // fx, fy, cx, cy, k1, k2, p1, p2 it was computed for
+  int width = -1;             // and the image size; -1: not computed yet
+  int height = -1;
+  bool cornerHasRay[4] = {};
+  ImagePoint cornerRay[4];
+  std::vector<std::vector<ImagePoint>> runs;  // polylines of normalized points, drawn at depth 1
+  std::size_t runCount = 0;                   // runs[0, runCount) are in use
+  std::size_t sideEnd[4] = {};  // the runs of border side i (from corner i) end before sideEnd[i]
+  std::string foldLine;         // the note on a lens that folds inside the image, or empty
+};
+
 // Buffers a redraw reuses, so that once they have grown a redraw allocates nothing of its own
 // (cv::putText still builds its outlines in vectors).
 struct OverviewScratch {
   std::string observerLine;
   std::string cameraLine;
-  std::string foldLine;
-  std::vector<ImagePoint> rays;  // one run of the border's rays
+  FieldOfView fieldOfView;
   std::string modelLine;
   ModelScratch model;  // a model's points, as DrawModelGeometry needs them
 };
