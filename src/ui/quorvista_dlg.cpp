@@ -14,6 +14,8 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
+#include <vector>
 
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
@@ -386,15 +388,36 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
 namespace {
 
 // Where a window of the given size is placed first: to the right of the window "image" (when
-// there is one) if it fits on the screen there, otherwise below the dialog.
-QPoint FirstPlaceBeside(const QWidget& dialog, const QWidget* image, const QSize& size) {
+// there is one), else below it, else below the dialog; the first of these that fits on the screen
+// and covers none of the open windows in taken (the other pictures beside the image). Where none
+// is free, the first that fits on the screen.
+QPoint FirstPlaceBeside(const QWidget& dialog, const QWidget* image, const QSize& size,
+                        std::initializer_list<const QWidget*> taken) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  std::vector<QRect> places;
+  if (image != nullptr) {
+    places.emplace_back(image->frameGeometry().right() + kWindowMargin,
+                        image->frameGeometry().top(), size.width(), size.height());
+    places.emplace_back(image->frameGeometry().left(),
+                        image->frameGeometry().bottom() + kWindowMargin, size.width(),
+                        size.height());
+  }
   const QRect below(dialog.frameGeometry().left(), dialog.frameGeometry().bottom() + kWindowMargin,
                     size.width(), size.height());
-  if (image != nullptr) {
-    const QRect right(image->frameGeometry().right() + kWindowMargin, image->frameGeometry().top(),
-                      size.width(), size.height());
-    if (screen.contains(right)) return right.topLeft();
+  places.push_back(below);
+  auto free = [&](const QRect& place) {
+    for (const QWidget* window : taken) {
+      if (window != nullptr && window->isVisible() && window->frameGeometry().intersects(place)) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const QRect& place : places) {
+    if (screen.contains(place) && free(place)) return place.topLeft();
+  }
+  for (const QRect& place : places) {
+    if (screen.contains(place)) return place.topLeft();
   }
   return below.topLeft();
 }
@@ -405,8 +428,8 @@ void CQuorvistaDlg::ToggleOverview() {
   if (m_overview->IsOpen()) {
     m_overview->Close();
   } else {
-    m_overview->Open(
-        FirstPlaceBeside(*this, m_imageWindow.Window(), QSize(kOverviewWidth, kOverviewHeight)));
+    m_overview->Open(FirstPlaceBeside(*this, m_imageWindow.Window(),
+                                      QSize(kOverviewWidth, kOverviewHeight), {m_lens->Window()}));
   }
 }
 
@@ -417,7 +440,8 @@ void CQuorvistaDlg::ToggleLens() {
     m_lens->Close();
   } else {
     const cv::Size size = m_lens->PictureSize();
-    m_lens->Open(FirstPlaceBeside(*this, m_imageWindow.Window(), QSize(size.width, size.height)));
+    m_lens->Open(FirstPlaceBeside(*this, m_imageWindow.Window(), QSize(size.width, size.height),
+                                  {m_overview->Window()}));
   }
 }
 

@@ -309,10 +309,25 @@ picture_options=(--ghost)
 expect_picture "$keys" "\"Curved Edges\" again turns the curves off"
 
 # --- The window "lens" (F4): the command line's --lens of the same camera, at the default size (the
-# --- image's 640 x 480 fits 1024 x 768 as it is); keys pressed in it walk the camera.
+# --- image's 640 x 480 fits 1024 x 768 as it is); keys pressed in it walk the camera. It opens
+# --- where it covers no other open picture, the overview opened first.
+press "$dialog" F2
+poll 100 has_window '^overview$' || fail "F2 did not open the window \"overview\" in the second run"
+overview=$(find_window '^overview$')
 press "$dialog" F4
 poll 100 has_window '^lens$' || fail "F4 did not open the window \"lens\""
 lens=$(find_window '^lens$')
+overlaps() {
+  local a b
+  a=$(xdotool getwindowgeometry --shell "$1") && b=$(xdotool getwindowgeometry --shell "$2") || return 1
+  local ax ay aw ah bx by bw bh
+  eval "$a"; ax=$X ay=$Y aw=$WIDTH ah=$HEIGHT
+  eval "$b"; bx=$X by=$Y bw=$WIDTH bh=$HEIGHT
+  [ "$ax" -lt $((bx + bw)) ] && [ "$bx" -lt $((ax + aw)) ] && [ "$ay" -lt $((by + bh)) ] &&
+    [ "$by" -lt $((ay + ah)) ]
+}
+apart() { ! overlaps "$lens" "$overview"; }
+poll 100 apart || fail "the window \"lens\" opened on top of the window \"overview\""
 (cd "$run_dir" && "$QUORVISTA" --lens "$work/expected_lens.png") || fail "the command line could not draw the lens"
 [ "$(identify -format '%wx%h' "$work/expected_lens.png")" = "640x480" ] ||
   fail "--lens drew $(identify -format '%wx%h' "$work/expected_lens.png"), not 640x480"
