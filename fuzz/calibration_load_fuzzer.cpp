@@ -24,7 +24,8 @@
 
 namespace {
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using qv_fuzz::SameBits;
+using qv_fuzz::StartsWith;
 
 bool SameIntrinsics(const CameraIntrinsics& a, const CameraIntrinsics& b) {
   return SameBits(a.fx, b.fx) && SameBits(a.fy, b.fy) && SameBits(a.cx, b.cx) &&
@@ -45,10 +46,6 @@ CameraIntrinsics Sentinel() {
   s.width = -9;
   s.height = -10;
   return s;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string Describe(const CameraIntrinsics& c) {

@@ -7,7 +7,7 @@
 // instrumented, but a crash or a hang inside it still counts). On top of that the target checks
 // what the reader promises:
 //  * a refusal leaves the model exactly as it was and says why in one line, starting
-//    "The model file '<path>' was not loaded: " and ending in a full stop;
+//    "the model file '<path>' was not loaded: " and ending in a full stop;
 //  * a loaded model has at least one point, all finite; counts that match its arrays; distinct
 //    edges between two different valid vertices, every one a segment; a point set exactly when it
 //    has no edges;
@@ -29,17 +29,14 @@
 
 namespace {
 
+using qv_fuzz::SameBits;
+using qv_fuzz::StartsWith;
+
 WireModel Sentinel() {
   WireModel model;
   model.name = "sentinel";
   model.object.AddPoint({-1.5, -2.5, -3.5});
   return model;
-}
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
@@ -60,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QV_CHECK(model.name == "sentinel" && model.object.numPoints == 1 &&
                  SameBits(model.object.points[0].z, -3.5) && model.object.edges.empty(),
              "a refused file changed the model", message);
-    QV_CHECK(StartsWith(message, "The model file '" + path + "' was not loaded: "),
+    QV_CHECK(StartsWith(message, "the model file '" + path + "' was not loaded: "),
              "a refusal without its message", message);
     QV_CHECK(message.size() > 2 && message.back() == '.', "a refusal message without its end",
              message);

@@ -17,6 +17,7 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calibration/camera_matrices.h"
@@ -33,9 +34,6 @@ namespace {
 // recurse once per level: 50 000 nested '[' or XML elements overflow an 8 MiB stack. A calibration
 // file nests three deep.
 constexpr int kMaxNesting = 64;
-
-// Longest piece of a file's text quoted in a message.
-constexpr std::size_t kMaxQuoted = 40;
 
 // OpenCV's names of the distortion coefficients, in its order.
 constexpr int kMaxCoefficients = 14;
@@ -55,12 +53,6 @@ struct FileValues {
 };
 
 // --- Text for messages ----------------------------------------------------------------------
-
-// A piece of the file's text in quotes, shortened to kMaxQuoted characters.
-std::string Quoted(const std::string& text) {
-  if (text.size() <= kMaxQuoted) return "'" + PrintableText(text) + "'";
-  return "'" + PrintableText(text.substr(0, kMaxQuoted)) + "...'";
-}
 
 // A value in a message: 15 significant digits; any NaN as "nan" (FileStorage reads .Nan with the
 // sign bit set, which printf would show as "-nan").
@@ -137,47 +129,22 @@ std::string PixelFigure(double value) {
 // Reads the regular file at path into content. Empty when it worked, otherwise why not. A folder,
 // a device, a pipe or a socket is refused after an open that cannot block.
 std::string ReadRegularFile(const std::string& path, std::string& content) {
-  const RegularFile opened = OpenRegularFile(path);
-  switch (opened.problem) {
-    case RegularFile::kCannotOpen:
-      return "it cannot be opened (" + ErrorText(opened.error) + ")";
-    case RegularFile::kFolder:
+  const WholeFile read = ReadWholeRegularFile(path, kMaxCalibrationFileBytes, content);
+  switch (read.problem) {
+    case WholeFile::kRead:
+      return {};
+    case WholeFile::kCannotOpen:
+      return "it cannot be opened (" + ErrorText(read.error) + ")";
+    case WholeFile::kFolder:
       return "it is a folder, not a file";
-    case RegularFile::kSpecial:
+    case WholeFile::kSpecial:
       return "it is not a regular file but a device, a pipe or a socket";
-    case RegularFile::kOpened:
-      break;
+    case WholeFile::kTooLarge:
+      return "it is larger than " + std::to_string(kMaxCalibrationFileBytes >> 20) +
+             " MiB, far too large for a calibration file";
+    case WholeFile::kCannotRead:
+      return "it cannot be read (" + ErrorText(read.error) + ")";
   }
-  const int fd = opened.fd;
-  const struct stat& info = opened.info;
-  const std::string tooLarge = "it is larger than " +
-                               std::to_string(kMaxCalibrationFileBytes >> 20) +
-                               " MiB, far too large for a calibration file";
-  if (info.st_size < 0 ||
-      static_cast<unsigned long long>(info.st_size) > kMaxCalibrationFileBytes) {
-    close(fd);
-    return tooLarge;
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      return "it cannot be read (" + ErrorText(error) + ")";
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kMaxCalibrationFileBytes) {  // it grew while being read
-      close(fd);
-      return tooLarge;
-    }
-  }
-  close(fd);
-  content.swap(bytes);
   return {};
 }
 
@@ -639,6 +606,45 @@ bool XmlEndsAfterEquals(const std::string& text) {
   return end > 0 && text[end - 1] == '=';
 }
 
+// --- Documents --------------------------------------------------------------------------------
+//
+// OpenCV's YAML reader loops forever on some text after its first document: it steps three bytes
+// past where the document ended (expecting "---" or "...") and then waits for a "---" that never
+// comes when it stands on any other '-'. A document ends early when its top level starts right of
+// a later line ("---a: 1\ncam-\n"), after a top level in flow style ("{a: 1}\nabc-"), or at a
+// "..." or "---" line. The files OpenCV writes hold one document whose top level starts at the
+// left margin on the line after "---"; only text laid out like that is given to it.
+bool OneDocumentFromLeftMargin(const std::string& text) {
+  bool marker = false;
+  bool content = false;
+  std::size_t start = BomLength(text);
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \r");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    const bool atMargin = first == 0;
+    const bool documentMark =
+        atMargin && (line.substr(0, 3) == "---" || line.substr(0, 3) == "...");
+    if (content) {
+      if (documentMark) return false;
+      continue;
+    }
+    if (atMargin && line[0] == '%') continue;
+    if (documentMark && !marker && line[0] == '-') {
+      const std::size_t after = line.find_first_not_of(" \r", 3);
+      if (after != std::string_view::npos && line[after] != '#') return false;
+      marker = true;
+      continue;
+    }
+    if (!atMargin || documentMark || line[0] == '{' || line[0] == '[') return false;
+    content = true;
+  }
+  return true;
+}
+
 // --- Numbers ----------------------------------------------------------------------------------
 
 // A whole number of pixels from a double: empty when value is one, otherwise why not.
@@ -703,7 +709,8 @@ std::string CvWholeNumber(const cv::FileNode& node, const char* field, int& out)
   }
   if (node.isReal()) return WholeNumber(field, node.real(), out);
   if (node.isString()) {
-    return std::string("the field '") + field + "' is not a number (" + Quoted(node.string()) + ")";
+    return std::string("the field '") + field + "' is not a number (" + QuotedPiece(node.string()) +
+           ")";
   }
   return std::string("the field '") + field + "' is not a number";
 }
@@ -725,7 +732,7 @@ std::string CvMatrixHeader(const cv::FileNode& node, const MatrixLabel& label, i
   const std::string dt = dtNode.string();
   if (dt != "d" && dt != "f" && dt != "i") {
     return std::string(label.name) + (label.plural ? " have" : " has") + " the element type " +
-           Quoted(dt) + ", not d, f or i";
+           QuotedPiece(dt) + ", not d, f or i";
   }
   rows = static_cast<int>(rowsNode);
   cols = static_cast<int>(colsNode);
@@ -759,7 +766,7 @@ std::string CvMatrixData(const cv::FileNode& node, const MatrixLabel& label, int
         return holds + Number(v) + " where its element type 'i' needs a whole number";
       }
     } else if (e.isString()) {
-      return holds + "a value that is not a number (" + Quoted(e.string()) + ")";
+      return holds + "a value that is not a number (" + QuotedPiece(e.string()) + ")";
     } else {
       return holds + "a value that is not a number";
     }
@@ -859,7 +866,8 @@ std::string YamlWholeNumber(const YAML::Node& node, const char* field, int& out)
   double value = 0.0;
   if (!IsScalar(node)) return std::string("the field '") + field + "' is not a number";
   if (!ScalarNumber(node.Scalar(), value)) {
-    return std::string("the field '") + field + "' is not a number (" + Quoted(node.Scalar()) + ")";
+    return std::string("the field '") + field + "' is not a number (" + QuotedPiece(node.Scalar()) +
+           ")";
   }
   return WholeNumber(field, value, out);
 }
@@ -899,7 +907,7 @@ std::string RosMatrixData(const YAML::Node& node, const MatrixLabel& label, long
     double v = 0.0;
     if (!IsScalar(e)) return holds + "a value that is not a number";
     if (!ScalarNumber(e.Scalar(), v)) {
-      return holds + "a value that is not a number (" + Quoted(e.Scalar()) + ")";
+      return holds + "a value that is not a number (" + QuotedPiece(e.Scalar()) + ")";
     }
     values.push_back(v);
   }
@@ -949,7 +957,7 @@ std::string ReadRosValues(const YAML::Node& root, FileValues& values) {
     fewest = 8;
     most = 8;
   } else {
-    return "the distortion model " + Quoted(modelName) +
+    return "the distortion model " + QuotedPiece(modelName) +
            " is not one the lens model can show (plumb_bob or rational_polynomial)";
   }
 
@@ -964,7 +972,7 @@ std::string ReadRosValues(const YAML::Node& root, FileValues& values) {
     const std::string counts = fewest == most
                                    ? std::to_string(most)
                                    : std::to_string(fewest) + " or " + std::to_string(most);
-    const std::string which = model.IsDefined() ? "the distortion model " + Quoted(modelName)
+    const std::string which = model.IsDefined() ? "the distortion model " + QuotedPiece(modelName)
                                                 : "plumb_bob (the file has no distortion_model)";
     return which + " has " + counts + " coefficients, not " + std::to_string(count);
   }
@@ -1038,7 +1046,12 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   // (YAML written in flow style, or YAML beyond OpenCV's subset): yaml-cpp is asked next. When it
   // fails too, a JSON file gets OpenCV's error (it was read as JSON), a YAML file yaml-cpp's.
   std::string openCvError;
-  if (format != CvFormat::kNone) {
+  if (format == CvFormat::kYaml && !OneDocumentFromLeftMargin(content)) {
+    openCvError =
+        "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
+        "the left margin";
+    if (StartsWith(content, BomLength(content), "%YAML:")) return openCvError;
+  } else if (format != CvFormat::kNone) {
     cv::FileStorage storage;
     bool opened = false;
     try {
@@ -1269,7 +1282,7 @@ bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::st
 
 bool WriteCalibrationFile(const std::string& path, const CameraIntrinsics& intrinsics,
                           std::string& message) {
-  const std::string failed = "The camera could not be saved to '" + PrintableText(path) + "'";
+  const std::string failed = "the camera could not be saved to '" + PrintableText(path) + "'";
   try {
     const std::string reason = CheckIntrinsics(intrinsics);
     if (!reason.empty()) {

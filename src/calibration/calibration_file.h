@@ -89,8 +89,8 @@ bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::st
 
 // Writes intrinsics to path as an OpenCV YAML calibration file. False (message says why, in one
 // line) when it cannot be written; an existing file is then left as it was.
-//   The camera could not be saved to 'NAME'.              the file system refused
-//   The camera could not be saved to 'NAME': REASON.      a value the reader would refuse
+//   the camera could not be saved to 'NAME'.              the file system refused
+//   the camera could not be saved to 'NAME': REASON.      a value the reader would refuse
 bool WriteCalibrationFile(const std::string& path, const CameraIntrinsics& intrinsics,
                           std::string& message);
 

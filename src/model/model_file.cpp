@@ -28,14 +28,6 @@ struct Refusal {
   std::string reason;
 };
 
-// A piece of the file for a message: printable and short.
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string shown(text.substr(0, kShown));
-  if (text.size() > kShown) shown += "...";
-  return "'" + PrintableText(shown) + "'";
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The lines of a text, numbered from 1. A line ends at "\n", "\r\n" or a lone "\r", as
@@ -108,10 +100,10 @@ bool ReadCoordinate(std::string_view field, double& value, Refusal& refusal) {
     case NumberRead::kOk:
       return true;
     case NumberRead::kNotANumber:
-      refusal.reason = Quoted(field) + " is not a number";
+      refusal.reason = QuotedPiece(field) + " is not a number";
       return false;
     case NumberRead::kNotFinite:
-      refusal.reason = "the coordinate " + Quoted(field) + " is not finite";
+      refusal.reason = "the coordinate " + QuotedPiece(field) + " is not finite";
       return false;
   }
   return false;
@@ -151,7 +143,8 @@ bool ReadReference(std::string_view field, long long& vertex, Refusal& refusal) 
     }
     ok = ok && p == field.size();
   }
-  if (!ok) refusal.reason = Quoted(field) + " is not a vertex reference (i, i/j, i//k or i/j/k)";
+  if (!ok)
+    refusal.reason = QuotedPiece(field) + " is not a vertex reference (i, i/j, i//k or i/j/k)";
   return ok;
 }
 
@@ -168,7 +161,6 @@ struct ObjScan {
   std::vector<Point3D> points;
   std::vector<int> references;  // 0-based vertices of the polylines and two-vertex faces
   std::vector<ObjRecord> records;
-  std::size_t largeFaces = 0;   // faces of three vertices or more
   std::size_t rawEdges = 0;     // edges before duplicates are left out
   bool tinyobjRecords = false;  // anything tinyobjloader must read (faces)
 };
@@ -286,7 +278,6 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
       }
       ObjRecord record{static_cast<std::uint32_t>(refusal.line), count, -1, isFace};
       if (isFace && count >= 3) {
-        ++scan.largeFaces;
         scan.tinyobjRecords = true;
       } else {
         record.offset = static_cast<int>(scan.references.size());
@@ -300,7 +291,7 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
       }
       scan.records.push_back(record);
     } else if (!IgnoredObjStatement(word)) {
-      refusal.reason = Quoted(word) + " is not an OBJ record";
+      refusal.reason = QuotedPiece(word) + " is not an OBJ record";
       return false;
     }
   }
@@ -325,11 +316,11 @@ bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal&
       while (p < line.size() && !IsBlank(line[p]) && line[p] != ',') ++p;
       const std::string_view field = line.substr(start, p - start);
       if (count == 3) {
-        refusal.reason = "a point needs x y z, but " + Quoted(line.substr(start)) + " follows";
+        refusal.reason = "a point needs x y z, but " + QuotedPiece(line.substr(start)) + " follows";
         return false;
       }
       if (field.empty()) {
-        refusal.reason = "a number is missing before " + Quoted(line.substr(start));
+        refusal.reason = "a number is missing before " + QuotedPiece(line.substr(start));
         return false;
       }
       if (!ReadCoordinate(field, values[count], refusal)) return false;
@@ -523,61 +514,34 @@ std::string LastPart(const std::string& path) {
 }
 
 std::string Refused(const std::string& path, const Refusal& refusal) {
-  std::string text = "The model file '" + PrintableText(path) + "' was not loaded: ";
+  std::string text = "the model file '" + PrintableText(path) + "' was not loaded: ";
   if (refusal.line > 0) text += "line " + std::to_string(refusal.line) + ": ";
   return text + refusal.reason + ".";
 }
 
 // The whole regular file at path into text, at most kMaxModelFileBytes.
 bool ReadWholeFile(const std::string& path, std::string& text, Refusal& refusal) {
-  const RegularFile file = OpenRegularFile(path);
-  switch (file.problem) {
-    case RegularFile::kOpened:
-      break;
-    case RegularFile::kCannotOpen:
-      refusal.reason = std::string("it cannot be opened (") + std::strerror(file.error) + ")";
+  const WholeFile read = ReadWholeRegularFile(path, kMaxModelFileBytes, text);
+  switch (read.problem) {
+    case WholeFile::kRead:
+      return true;
+    case WholeFile::kCannotOpen:
+      refusal.reason = std::string("it cannot be opened (") + std::strerror(read.error) + ")";
       return false;
-    case RegularFile::kFolder:
+    case WholeFile::kFolder:
       refusal.reason = "it is a folder";
       return false;
-    case RegularFile::kSpecial:
+    case WholeFile::kSpecial:
       refusal.reason = "it is not a regular file";
       return false;
+    case WholeFile::kTooLarge:
+      refusal.reason = "it is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB";
+      return false;
+    case WholeFile::kCannotRead:
+      refusal.reason = std::string("it cannot be read (") + std::strerror(read.error) + ")";
+      return false;
   }
-  const std::string tooLarge =
-      "it is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB";
-  bool ok = true;
-  if (file.info.st_size < 0 || static_cast<std::uint64_t>(file.info.st_size) > kMaxModelFileBytes) {
-    refusal.reason = tooLarge;
-    ok = false;
-  } else {
-    // The size may change while the file is read: read to its end, one byte beyond the limit.
-    text.resize(static_cast<std::size_t>(file.info.st_size) + 1);
-    std::size_t filled = 0;
-    while (ok) {
-      if (filled == text.size()) {
-        if (text.size() > kMaxModelFileBytes) {
-          refusal.reason = tooLarge;
-          ok = false;
-          break;
-        }
-        text.resize(std::min(text.size() * 2, kMaxModelFileBytes + 1));
-      }
-      const ssize_t n = read(file.fd, &text[filled], text.size() - filled);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        refusal.reason = std::string("it cannot be read (") + std::strerror(errno) + ")";
-        ok = false;
-      } else if (n == 0) {
-        text.resize(filled);
-        break;
-      } else {
-        filled += static_cast<std::size_t>(n);
-      }
-    }
-  }
-  close(file.fd);
-  return ok;
+  return false;
 }
 
 }  // namespace

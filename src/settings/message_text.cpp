@@ -8,3 +8,9 @@ std::string PrintableText(const std::string& text) {
   }
   return shown;
 }
+
+std::string QuotedPiece(std::string_view text) {
+  std::string shown(text.substr(0, kMaxQuotedPiece));
+  if (text.size() > kMaxQuotedPiece) shown += "...";
+  return "'" + PrintableText(shown) + "'";
+}

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 RegularFile OpenRegularFile(const std::string& path) {
@@ -26,4 +27,54 @@ RegularFile OpenRegularFile(const std::string& path) {
   }
   close(fd);
   return file;
+}
+
+WholeFile ReadWholeRegularFile(const std::string& path, std::size_t maxBytes,
+                               std::string& content) {
+  WholeFile result;
+  const RegularFile file = OpenRegularFile(path);
+  switch (file.problem) {
+    case RegularFile::kOpened:
+      break;
+    case RegularFile::kCannotOpen:
+      result.error = file.error;
+      return result;
+    case RegularFile::kFolder:
+      result.problem = WholeFile::kFolder;
+      return result;
+    case RegularFile::kSpecial:
+      result.problem = WholeFile::kSpecial;
+      return result;
+  }
+  result.problem = WholeFile::kRead;
+  if (file.info.st_size < 0 || static_cast<unsigned long long>(file.info.st_size) > maxBytes) {
+    result.problem = WholeFile::kTooLarge;
+  } else {
+    // The size may change while the file is read: read to its end, one byte beyond the limit.
+    std::string text(static_cast<std::size_t>(file.info.st_size) + 1, '\0');
+    std::size_t filled = 0;
+    while (result.problem == WholeFile::kRead) {
+      if (filled == text.size()) {
+        if (text.size() > maxBytes) {
+          result.problem = WholeFile::kTooLarge;
+          break;
+        }
+        text.resize(std::min(text.size() * 2, maxBytes + 1));
+      }
+      const ssize_t n = read(file.fd, &text[filled], text.size() - filled);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result.problem = WholeFile::kCannotRead;
+        result.error = errno;
+      } else if (n == 0) {
+        text.resize(filled);
+        content.swap(text);
+        break;
+      } else {
+        filled += static_cast<std::size_t>(n);
+      }
+    }
+  }
+  close(file.fd);
+  return result;
 }

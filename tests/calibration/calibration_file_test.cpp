@@ -647,6 +647,15 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
        "(YAML error at line 2, column 13: end of sequence flow not found)"},
       {"broken OpenCV YAML", std::string(kOpenCvHeader) + "image_width: 640\nimage_height 480\n",
        "it is not a valid OpenCV YAML file: OpenCV cannot parse it (line 4: Missing ':')"},
+      // OpenCV's YAML reader looped forever on these: text after the first document that starts
+      // with '-' but is no "---".
+      {"OpenCV YAML whose top level starts right of a later line", "%YAML:1.0\n---v:0\ncam-\n ",
+       "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
+       "the left margin"},
+      {"OpenCV YAML with a second document after \"...\"",
+       std::string(kOpenCvHeader) + kStandardLines + kDistLines + "...\n-x\n",
+       "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
+       "the left margin"},
       {"broken XML", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<image_width>640</image_height>\n",
        "it is not a valid OpenCV XML file: OpenCV cannot parse it (line 3: Mismatched closing "
        "tag)"},
@@ -839,7 +848,7 @@ TEST(WriteCalibrationFile, RefusesWhatTheReaderWouldRefuseAndKeepsTheOldFile) {
     WriteFile(path, old);
     std::string message;
     EXPECT_FALSE(WriteCalibrationFile(path, c.values, message));
-    EXPECT_EQ(message, "The camera could not be saved to '" + path + "': " + c.reason + ".");
+    EXPECT_EQ(message, "the camera could not be saved to '" + path + "': " + c.reason + ".");
     EXPECT_EQ(qvtest::ReadFile(path), old);
     EXPECT_EQ(qvtest::Listing(dir.path()), std::vector<std::string>{"camera.yml"});
   }
@@ -852,19 +861,19 @@ TEST(WriteCalibrationFile, FailedWriteReturnsFalseAndLeavesNoFile) {
   const std::string inMissingFolder = dir.path() + "/missing/camera.yml";
   std::string message;
   EXPECT_FALSE(WriteCalibrationFile(inMissingFolder, camera, message));
-  EXPECT_EQ(message, "The camera could not be saved to '" + inMissingFolder + "'.");
+  EXPECT_EQ(message, "the camera could not be saved to '" + inMissingFolder + "'.");
   EXPECT_EQ(qvtest::Listing(dir.path()), std::vector<std::string>{});
 
   const std::string folder = dir.path() + "/folder.yml";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   EXPECT_FALSE(WriteCalibrationFile(folder, camera, message));
-  EXPECT_EQ(message, "The camera could not be saved to '" + folder + "'.");
+  EXPECT_EQ(message, "the camera could not be saved to '" + folder + "'.");
   EXPECT_EQ(qvtest::Listing(dir.path()), std::vector<std::string>{"folder.yml"});
   EXPECT_EQ(qvtest::Listing(folder), std::vector<std::string>{});
 
   const std::string oddName = dir.path() + "/no\tsuch/camera.yml";
   EXPECT_FALSE(WriteCalibrationFile(oddName, camera, message));
-  EXPECT_EQ(message, "The camera could not be saved to '" + dir.path() + "/no?such/camera.yml'.");
+  EXPECT_EQ(message, "the camera could not be saved to '" + dir.path() + "/no?such/camera.yml'.");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(ModelOptions, ARefusedFileIsOneLineStatusOneAndNothingWritten) {
       RunArgs({"--model", "bad.obj", "--render", "out.png", "--frames", "frames", "--points"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "quorvista: The model file 'bad.obj' was not loaded: line 3: vertex index 0 (OBJ "
+            "quorvista: the model file 'bad.obj' was not loaded: line 3: vertex index 0 (OBJ "
             "counts vertices from 1).\n");
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(qvtest::Listing(dir.path()) == (std::vector<std::string>{"bad.obj", "frames"}));
@@ -76,7 +76,7 @@ TEST(ModelOptions, ARefusedFileIsOneLineStatusOneAndNothingWritten) {
   const CliRun missing = RunArgs({"--model", "none.xyz", "--points"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err,
-            "quorvista: The model file 'none.xyz' was not loaded: it cannot be opened (No such "
+            "quorvista: the model file 'none.xyz' was not loaded: it cannot be opened (No such "
             "file or directory).\n");
 }
 

@@ -41,7 +41,7 @@ struct RefusalCase {
   const char* name;
   const char* file;
   std::string text;
-  const char* reason;  // after "The model file '<file>' was not loaded: "
+  const char* reason;  // after "the model file '<file>' was not loaded: "
 };
 
 std::string Repeat(const std::string& piece, int times) {
@@ -105,7 +105,7 @@ TEST_P(Refusals, NameTheFileAndLineAndLeaveTheModel) {
   WireModel model = Sentinel();
   std::string message;
   EXPECT_FALSE(ReadModelFile(c.file, model, message));
-  EXPECT_EQ(message, std::string("The model file '") + c.file + "' was not loaded: " + c.reason);
+  EXPECT_EQ(message, std::string("the model file '") + c.file + "' was not loaded: " + c.reason);
   EXPECT_EQ(message.find('\n'), std::string::npos);
   ExpectUntouched(model);
 }
@@ -137,7 +137,7 @@ TEST(ModelFileRefusal, FilesThatCannotBeRead) {
     WireModel model = Sentinel();
     std::string message;
     EXPECT_FALSE(ReadModelFile(c.path, model, message));
-    EXPECT_EQ(message, "The model file '" + c.path + "' was not loaded: " + c.reason);
+    EXPECT_EQ(message, "the model file '" + c.path + "' was not loaded: " + c.reason);
     ExpectUntouched(model);
   }
 }
@@ -149,7 +149,7 @@ TEST(ModelFileRefusal, ControlCharactersInNamesAndTextStayOnOneLine) {
   std::string message;
   EXPECT_FALSE(ReadModelFile("a\nb.obj", model, message));
   EXPECT_EQ(message,
-            "The model file 'a?b.obj' was not loaded: line 2: 'bad' is not an OBJ record.");
+            "the model file 'a?b.obj' was not loaded: line 2: 'bad' is not an OBJ record.");
 }
 
 // --- Files of an independent writer -------------------------------------------------------------
