@@ -219,9 +219,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   for (const auto& check : table.checks) {
     if (!check(out, files, error)) return false;
   }
+  // Each file looked up once; a walk of many frames compares only what was looked up.
+  std::vector<FileIdentity> identities;
+  identities.reserve(files.size());
+  for (const OutputFile& file : files) identities.push_back(IdentityOf(file.path));
   for (std::size_t a = 0; a < files.size(); ++a) {
     for (std::size_t b = a + 1; b < files.size(); ++b) {
-      if (SameFile(files[a].path, files[b].path)) {
+      if (SameFile(identities[a], identities[b])) {
         error = files[a].option + " and " + files[b].option + " would both write '" +
                 PrintableText(files[b].path) + "'";
         return false;
@@ -258,8 +262,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   }
 
   // The walk, then the outputs in a fixed order.
-  status = WalkKeys(command, state, err);
-  if (status == kExitOk) status = RunPictureOutputs(state, command, err);
+  status = RunWalkAndPictures(command, state, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
   if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);

@@ -78,13 +78,21 @@ std::string ResolvedFolder(const std::string& folder) {
 
 }  // namespace
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::string folderA, nameA, folderB, nameB;
-  SplitPath(a, folderA, nameA);
-  SplitPath(b, folderB, nameB);
-  if (nameA == nameB && ResolvedFolder(folderA) == ResolvedFolder(folderB)) return true;
-  struct stat infoA, infoB;
-  return stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 &&
-         infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  std::string folder;
+  SplitPath(path, folder, identity.name);
+  identity.folder = ResolvedFolder(folder);
+  struct stat info;
+  identity.exists = stat(path.c_str(), &info) == 0;
+  if (identity.exists) {
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+  }
+  return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.name == b.name && a.folder == b.folder) return true;
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }

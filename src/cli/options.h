@@ -68,6 +68,19 @@ bool EndsWith(const std::string& path, const std::string& suffix);
 bool TakePngPath(const std::string& option, const std::string& value, std::string& path,
                  std::string& error);
 
-// Whether two paths name the same file: the same folder (after resolving it) and the same name,
-// or an existing file reached through either (a hard or a symbolic link).
-bool SameFile(const std::string& a, const std::string& b);
+// What tells two paths of files apart: the folder (resolved) and the last name, and for a file
+// that exists its device and inode.
+struct FileIdentity {
+  std::string folder;
+  std::string name;
+  bool exists = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+
+// The identity of path, looked up once (realpath of its folder, stat of the file).
+FileIdentity IdentityOf(const std::string& path);
+
+// Whether two paths name the same file: the same folder and the same name, or an existing file
+// reached through either (a hard or a symbolic link).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);

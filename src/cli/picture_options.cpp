@@ -148,13 +148,15 @@ void AddPictureOptions(OptionTable& table) {
   table.checks.push_back(PictureFiles);
 }
 
-int WalkKeys(const CommandLine& command, ViewerState& state, std::FILE* err) {
+int RunWalkAndPictures(const CommandLine& command, ViewerState& state, std::FILE* err) {
   const bool frames = !command.framesFolder.empty();
   if (frames && !IsFolder(command.framesFolder)) {
     std::fprintf(err, "quorvista: the folder '%s' for --frames does not exist\n",
                  PrintableText(command.framesFolder).c_str());
     return kExitFileError;
   }
+  // One overview and its scratch for the frames and the last picture: the camera's field of view
+  // is worked out once while the intrinsics stay.
   cv::Mat overview;
   OverviewScratch scratch;
   if (frames) {
@@ -168,19 +170,13 @@ int WalkKeys(const CommandLine& command, ViewerState& state, std::FILE* err) {
       if (status != kExitOk) return status;
     }
   }
-  return kExitOk;
-}
-
-int RunPictureOutputs(ViewerState& state, const CommandLine& command, std::FILE* err) {
   if (!command.renderPath.empty()) {
     const int status = WritePicture(state, command.renderPath, LinkPolicy::kFollow, err);
     if (status != kExitOk) return status;
   }
   if (!command.overviewPath.empty()) {
-    cv::Mat image;
-    OverviewScratch scratch;
     const int status = WriteOverview(state, command, command.overviewPath, LinkPolicy::kFollow,
-                                     image, scratch, err);
+                                     overview, scratch, err);
     if (status != kExitOk) return status;
   }
   return kExitOk;

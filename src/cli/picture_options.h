@@ -12,12 +12,9 @@
 
 void AddPictureOptions(OptionTable& table);
 
-// Walks the keys of --keys, writing the frames of --frames after the start and after each key.
-// Returns the exit code.
-int WalkKeys(const CommandLine& command, ViewerState& state, std::FILE* err);
-
-// Writes the pictures of --render and --overview. Returns the exit code.
-int RunPictureOutputs(ViewerState& state, const CommandLine& command, std::FILE* err);
+// Walks the keys of --keys, writing the frames of --frames after the start and after each key,
+// then writes the pictures of --render and --overview. Returns the exit code.
+int RunWalkAndPictures(const CommandLine& command, ViewerState& state, std::FILE* err);
 
 // Encodes image as PNG and replaces path with it as a whole.
 bool WritePng(const std::string& path, const cv::Mat& image, LinkPolicy links);

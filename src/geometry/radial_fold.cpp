@@ -239,8 +239,7 @@ std::string DescribePreimages(const Preimages& p) {
     // "one preimage, before the fold"; "two preimages, both beyond the fold".
     const std::string& only = parts.front();
     const std::string where = only.substr(only.find(' ') + 1);
-    const std::string where2 = where == "beyond it" ? "beyond the fold" : where;
-    text += total == 2 ? ", both " + where2 : ", " + where2;
+    text += total == 2 ? ", both " + where : ", " + where;
   } else if (!parts.empty()) {
     text += ": ";
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -96,13 +96,17 @@ namespace {
 // Draws every edge of model (or every marked point of a point set) and calls drawn(from, to,
 // first, second) after each edge the clipper finds visible, drawn(i, i, p, p) after each point.
 // With curve given, each edge is drawn as CurvedObjectEdge's polyline (in the grey of colour's
-// first channel) and first, second are the polyline's ends.
+// first channel) and first, second are the polyline's ends; the points are then projected into
+// scratch only when labels asks for them (the labels read them), not on every redraw of a large
+// model.
 template <typename Drawn>
 void DrawEach(const CameraModel& camera, double near, const WireModel& model,
               const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch,
-              std::vector<ImagePoint>* curve, Drawn drawn) {
+              std::vector<ImagePoint>* curve, bool labels, Drawn drawn) {
   const WireObject& object = model.object;
-  ProjectModelPoints(camera, near, object, scratch);
+  if (curve == nullptr || model.pointSet || labels) {
+    ProjectModelPoints(camera, near, object, scratch);
+  }
   const std::vector<ImagePoint>& projected = scratch.projected;
   const std::vector<unsigned char>& inside = scratch.inside;
   if (model.pointSet) {
@@ -140,7 +144,8 @@ void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
     // As DrawObject draws its ghost: the same camera and grey, no labels, no curves (the pinhole
     // has no distortion).
     const cv::Scalar ghost(kGhostGrey, kGhostGrey, kGhostGrey, 0);
-    DrawEach(GhostCamera(view), view.m_nearClip, model, ghost, image, scratch, nullptr, noLabels);
+    DrawEach(GhostCamera(view), view.m_nearClip, model, ghost, image, scratch, nullptr, false,
+             noLabels);
   }
   const cv::Scalar colour(kSolidGrey, kSolidGrey, kSolidGrey, 0);
   // Without distortion the curve of an edge is its chord, which the fast path draws.
@@ -150,7 +155,8 @@ void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
       (view.m_showPixelCoord != 0 || view.m_showWorldCoord != 0) && ModelLabelled(model);
   const WireObject& object = model.object;
   if (!labels) {
-    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, curved, noLabels);
+    DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, curved, false,
+             noLabels);
     return;
   }
   auto withLabels = [&](int from, int to, const ImagePoint& first, const ImagePoint& second) {
@@ -161,7 +167,7 @@ void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
     if (view.m_showPixelCoord != 0) DrawPixelLabel(image, first.x, first.y);
     if (view.m_showWorldCoord != 0) DrawWorldLabel(image, first.x, first.y, object.points[from]);
   };
-  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, curved, withLabels);
+  DrawEach(view.m_camera, view.m_nearClip, model, colour, image, scratch, curved, true, withLabels);
 }
 
 void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
@@ -172,6 +178,6 @@ void DrawModel(const ViewerState& view, const WireModel& model, cv::Mat& image,
 
 void DrawModelGeometry(const CameraModel& camera, double near, const WireModel& model,
                        const cv::Scalar& colour, cv::Mat& image, ModelScratch& scratch) {
-  DrawEach(camera, near, model, colour, image, scratch, nullptr,
+  DrawEach(camera, near, model, colour, image, scratch, nullptr, false,
            [](int, int, const ImagePoint&, const ImagePoint&) {});
 }

@@ -73,32 +73,23 @@ int DrawEdges(const ViewerState& view, const CameraModel& camera, WireObject& ob
   int drawnEdges = 0;
   ImagePoint first;
   ImagePoint second;
-  cv::Point p1;
-  cv::Point p2;
   for (int pass = hasFaces ? 0 : 1; pass < 2; ++pass) {
     const bool dashedPass = pass == 0;
     for (int e = 0; e < object.numEdges; ++e) {
       const Edge& edge = object.edges[e];
       const bool hiddenEnd = hasFaces && (object.hidden[edge.from] || object.hidden[edge.to]);
       if (hiddenEnd != dashedPass) continue;
+      // The chord between the clipped ends, or the curve the lens makes of it; a two-vertex
+      // polyline draws exactly the chord.
       if (curved) {
         if (!CurvedObjectEdge(camera, object, edge, view.m_nearClip, curve)) continue;
         first = curve.front();
         second = curve.back();
-        DrawPolyline(image, curve, dashedPass, dashedPass ? dashedGrey : solidGrey);
       } else {
         if (!ClipEdge(camera, object, edge, view.m_nearClip, first, second)) continue;
-        if (EdgeToPixels(first, second, p1, p2)) {
-          if (dashedPass) {
-            int k = 0;
-            bool walked = false;
-            cv::Point last;
-            DrawDashed(image, p1, p2, dashedGrey, k, walked, last);
-          } else {
-            DrawSolid(image, p1, p2, solidGrey);
-          }
-        }
+        curve.assign({first, second});
       }
+      DrawPolyline(image, curve, dashedPass, dashedPass ? dashedGrey : solidGrey);
       if (projected != nullptr) {
         DrawEdgeLabels(view, image, object, *projected, edge.from, edge.to, first, second);
       }

@@ -438,18 +438,9 @@ double PyramidDepth(const ViewerState& view) {
 }
 
 void PyramidCorners(const CameraModel& camera, double depth, Point3D (&corners)[4]) {
-  const double(&R)[3][3] = camera.R;
   const double xs[4] = {camera.xMin, camera.xMax, camera.xMax, camera.xMin};
   const double ys[4] = {camera.yMin, camera.yMin, camera.yMax, camera.yMax};
-  for (int i = 0; i < 4; ++i) {
-    // R^T (x, y, 1): the rows of R are the camera's axes in world coordinates.
-    const double x = xs[i];
-    const double y = ys[i];
-    const double direction[3] = {(x * R[0][0] + y * R[1][0]) + R[2][0],
-                                 (x * R[0][1] + y * R[1][1]) + R[2][1],
-                                 (x * R[0][2] + y * R[1][2]) + R[2][2]};
-    corners[i] = Along(camera.center, direction, depth);
-  }
+  for (int i = 0; i < 4; ++i) corners[i] = OnRay(camera, xs[i], ys[i], depth);
 }
 
 void FormatObserverLine(const Observer& observer, std::string& out) {
@@ -526,10 +517,10 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   FormatCameraLine(view, scratch.cameraLine);
   DrawText(image, scratch.observerLine, {kOverviewTextLeft, kObserverLineTop}, kOverviewTextColour);
   DrawText(image, scratch.cameraLine, {kOverviewTextLeft, kCameraLineTop}, kCameraColour);
-  int modelTop = kModelLineTop;
+  int modelTop = kThirdLineTop;
   const std::string& foldLine = scratch.fieldOfView.foldLine;
   if (!foldLine.empty()) {
-    DrawText(image, foldLine, {kOverviewTextLeft, kFoldLineTop}, kFoldTextColour);
+    DrawText(image, foldLine, {kOverviewTextLeft, kThirdLineTop}, kFoldTextColour);
     modelTop += kTextLineSpacing;
   }
   if (model != nullptr) {

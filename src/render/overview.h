@@ -31,9 +31,9 @@
 //
 // A model shown instead of the object (state/viewer_state.h) takes its place in layers 2 and 4,
 // drawn by DrawModelGeometry (render/draw_model.h); its rays are drawn only for a model of at most
-// kMaxLabelledPoints points, beyond which they would cover the picture.
-//   and, when the caller passes them, closed outlines in the world (the boards of a calibration
-//   study) between layers 2 and 3, each in its own colour.
+// kMaxLabelledPoints points, beyond which they would cover the picture. Closed outlines in the
+// world that the caller passes (the boards of a calibration study) are drawn between layers 2
+// and 3, each in its own colour.
 //
 // The observer: azimuth and elevation in degrees, distance in world units. It looks at
 // kObserverTarget from target - distance * d, where d = (-sin a cos e, cos a cos e, -sin e) is the
@@ -125,8 +125,7 @@ constexpr double kOverviewTextScale = 0.45;
 constexpr int kOverviewTextLeft = 8;
 constexpr int kObserverLineTop = 18;
 constexpr int kCameraLineTop = 38;
-constexpr int kFoldLineTop = 58;
-constexpr int kModelLineTop = 58;  // 78 when the fold's line stands above it
+constexpr int kThirdLineTop = 58;  // the fold's line, else the model's
 constexpr int kTextLineSpacing = 20;
 constexpr int kAxisLetterOffsetX = 5;
 constexpr int kAxisLetterOffsetY = -5;
@@ -158,9 +157,9 @@ std::string FormatObserverText(const Observer& observer);
 CameraModel ObserverCamera(const Observer& observer, int width, int height);
 
 // How deep the drawn pyramid reaches: the depth of the shown model's or the selected object's
-// farthest point in front
-// of view.m_camera plus kPyramidMargin, within kMinPyramidDepth..kMaxPyramidDepth; the minimum
-// when no point lies in front or the depth is not a number.
+// farthest point in front of view.m_camera plus kPyramidMargin, within
+// kMinPyramidDepth..kMaxPyramidDepth; the minimum when no point lies in front or the depth is not
+// a number.
 double PyramidDepth(const ViewerState& view);
 
 // The points C + depth * R^T (x, y, 1) of the camera for the corners (xMin, yMin), (xMax, yMin),

@@ -67,7 +67,6 @@ void DrawHeatMap(const cv::Mat& field, double lo, double hi, const std::vector<d
     // Outline pixels on the image border are the edge of the region, not a contour.
     std::size_t longest = 0;
     for (std::size_t i = 0; i < contours.size(); ++i) {
-      std::vector<cv::Point> inner;
       for (const cv::Point& p : contours[i]) {
         const bool border = p.x == 0 || p.y == 0 || p.x == image.cols - 1 || p.y == image.rows - 1;
         if (!border) image.at<cv::Vec3b>(p) = cv::Vec3b(255, 255, 255);

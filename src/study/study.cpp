@@ -12,6 +12,7 @@
 
 #include "calibration/camera_matrices.h"
 #include "geometry/camera_model.h"
+#include "geometry/pixel_ray.h"
 #include "geometry/projection.h"
 #include "study/study_random.h"
 
@@ -27,9 +28,7 @@ constexpr int kCalibrationIterations = 100;
 // Lens error: at most this many sample intervals across the image's width.
 constexpr int kLensErrorIntervals = 160;
 
-// Newton refinement of a true ray: at most this many steps, and a ray counts when its distorted
-// image lies within kRayTolerancePixels of the pixel.
-constexpr int kNewtonSteps = 20;
+// A true ray counts when the true lens puts it within this many pixels of the pixel.
 constexpr double kRayTolerancePixels = 1e-6;
 
 // The views' ranges, in degrees and as fractions of the image width.
@@ -73,51 +72,6 @@ bool UsableCamera(const CameraIntrinsics& c) {
     if (!std::isfinite(v)) return false;
   }
   return c.fx > 0.0 && c.fy > 0.0 && c.width > 0 && c.height > 0;
-}
-
-// The derivative of Distort at (x, y): [a b; c d].
-void DistortJacobian(const CameraModel& m, double x, double y, double (&J)[2][2]) {
-  const double r2 = x * x + y * y;
-  const double radial = (m.k1 * r2 + 1.0) + (m.k2 * r2) * r2;
-  const double dRadial = 2.0 * (m.k1 + 2.0 * m.k2 * r2);  // d radial / dx = dRadial * x
-  J[0][0] = radial + x * dRadial * x + 2.0 * m.p1 * y + 6.0 * m.p2 * x;
-  J[0][1] = x * dRadial * y + 2.0 * m.p1 * x + 2.0 * m.p2 * y;
-  J[1][0] = y * dRadial * x + 2.0 * m.p1 * x + 2.0 * m.p2 * y;
-  J[1][1] = radial + y * dRadial * y + 6.0 * m.p1 * y + 2.0 * m.p2 * x;
-}
-
-// The true camera's ray (x, y, 1) through pixel (u, v): false when there is none within the
-// one-to-one part of the lens.
-bool RayThrough(const CameraModel& truth, bool hasFold, double foldRadius, double u, double v,
-                double& x, double& y) {
-  const double xd = (u - truth.cx) / truth.fx;
-  const double yd = (v - truth.cy) / truth.fy;
-  x = xd;
-  y = yd;
-  Undistort(truth, x, y);
-  double rx = 0.0;
-  double ry = 0.0;
-  for (int step = 0; step <= kNewtonSteps; ++step) {
-    double dx = x;
-    double dy = y;
-    Distort(truth, dx, dy);
-    rx = dx - xd;
-    ry = dy - yd;
-    if (step == kNewtonSteps || (rx == 0.0 && ry == 0.0)) break;
-    double J[2][2];
-    DistortJacobian(truth, x, y, J);
-    const double det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
-    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) break;
-    const double sx = (J[1][1] * rx - J[0][1] * ry) / det;
-    const double sy = (J[0][0] * ry - J[1][0] * rx) / det;
-    x -= sx;
-    y -= sy;
-  }
-  const double ex = rx * truth.fx;
-  const double ey = ry * truth.fy;
-  if (!(std::sqrt(ex * ex + ey * ey) <= kRayTolerancePixels)) return false;
-  if (hasFold && !(x * x + y * y < foldRadius * foldRadius)) return false;
-  return std::isfinite(x) && std::isfinite(y);
 }
 
 // v rounded to float, as a double: the board as OpenCV holds it (0.1f, not 0.1). The rounding goes
@@ -378,8 +332,11 @@ LensError MeasureLensError(const CameraIntrinsics& truth, const CameraIntrinsics
   LensError lens;
   const CameraModel t = CameraModelOf(truth);
   const CameraModel e = CameraModelOf(estimate);
-  double foldRadius = 0.0;
-  const bool hasFold = RadialFoldRadius(truth.k1, truth.k2, foldRadius);
+  const RadialFold fold = AnalyseRadialMap(truth.k1, truth.k2);
+  // The true camera's ray (x, y, 1) through the pixel (u, v), before the fold.
+  const auto rayThrough = [&](double u, double v, double& x, double& y) {
+    return PixelRay(t, fold, u, v, kRayTolerancePixels, x, y);
+  };
   const double w = truth.width;
   const double h = truth.height;
   const int cols = std::max(1, std::min(truth.width, kLensErrorIntervals)) + 1;
@@ -396,7 +353,7 @@ LensError MeasureLensError(const CameraIntrinsics& truth, const CameraIntrinsics
       double x = 0.0;
       double y = 0.0;
       float value = std::numeric_limits<float>::quiet_NaN();
-      if (RayThrough(t, hasFold, foldRadius, u, v, x, y)) {
+      if (rayThrough(u, v, x, y)) {
         const double error = PixelError(e, x, y, u, v);
         if (std::isfinite(error)) {
           value = static_cast<float>(error);
@@ -419,7 +376,7 @@ LensError MeasureLensError(const CameraIntrinsics& truth, const CameraIntrinsics
     ImagePoint at = corners[i];
     double x = 0.0;
     double y = 0.0;
-    bool found = RayThrough(t, hasFold, foldRadius, at.x, at.y, x, y);
+    bool found = rayThrough(at.x, at.y, x, y);
     if (!found) {
       // The last pixel with a ray on the way from the corner to the principal point: bisection
       // between the corner (no ray) and the principal point.
@@ -432,18 +389,18 @@ LensError MeasureLensError(const CameraIntrinsics& truth, const CameraIntrinsics
       };
       double hx = 0.0;
       double hy = 0.0;
-      if (RayThrough(t, hasFold, foldRadius, truth.cx, truth.cy, hx, hy)) {
+      if (rayThrough(truth.cx, truth.cy, hx, hy)) {
         for (int step = 0; step < 60; ++step) {
           const double mid = 0.5 * (lo + hi);
           const ImagePoint p = along(mid);
-          if (RayThrough(t, hasFold, foldRadius, p.x, p.y, x, y)) {
+          if (rayThrough(p.x, p.y, x, y)) {
             hi = mid;
           } else {
             lo = mid;
           }
         }
         at = along(hi);
-        found = RayThrough(t, hasFold, foldRadius, at.x, at.y, x, y);
+        found = rayThrough(at.x, at.y, x, y);
       }
     }
     lens.cornerPixels[i] = at;

@@ -4,19 +4,22 @@
 // not finite as null, two spaces of indentation, one view per line, no line break after the
 // closing brace.
 //
-//   config       {views, noise, board [w, h], square, seed, trials, centre_only}
-//   camera       the truth {fx, fy, cx, cy, k1, k2, p1, p2, width, height}
-//   points       N, the corners of all views
+// clang-format off
+//   config              {views, noise, board [w, h], square, seed, trials, centre_only}
+//   camera              the truth {fx, fy, cx, cy, k1, k2, p1, p2, width, height}
+//   points              N, the corners of all views
 //   fitted_parameters   P = 8 + 6 * views
-//   std_correction      sqrt((N - P) / (2N - P)): corrected = OpenCV's standard deviation times
-//   this rms          OpenCV's RMS reprojection error, pixels coverage     share of the 10 x 10
-//   image cells holding a corner parameters   per parameter (fx fy cx cy k1 k2 p1 p2) {truth,
-//   estimate, error, std_opencv,
-//                std_corrected, error_sigmas (error / std_corrected), error_sigmas_opencv}
-//   lens_error   {max, mean, corner_max, corners_moved, corners [{u, v, error} x 4, in the order
-//                (0,0) (w,0) (w,h) (0,h)], samples}
-//   trials       {count, then per parameter {mean, std, mean_std_opencv, mean_std_corrected}}
-//   views        per view {rms, rvec, tvec, rvec_estimate, tvec_estimate}
+//   std_correction      sqrt((N - P) / (2N - P)): corrected = OpenCV's standard deviation times this
+//   rms                 OpenCV's RMS reprojection error, pixels
+//   coverage            share of the 10 x 10 image cells holding a corner
+//   parameters          per parameter (fx fy cx cy k1 k2 p1 p2) {truth, estimate, error,
+//                       std_opencv, std_corrected, error_sigmas (error / std_corrected),
+//                       error_sigmas_opencv}
+//   lens_error          {max, mean, corner_max, corners_moved, corners [{u, v, error} x 4, in the
+//                       order (0,0) (w,0) (w,h) (0,h)], samples}
+//   trials              {count, then per parameter {mean, std, mean_std_opencv, mean_std_corrected}}
+//   views               per view {rms, rvec, tvec, rvec_estimate, tvec_estimate}
+// clang-format on
 #include <string>
 
 #include "study/study.h"

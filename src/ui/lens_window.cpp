@@ -37,23 +37,24 @@ cv::Size LensWindow::PictureSize() const {
   return DefaultLensSize(state_.m_imageWidth, state_.m_imageHeight);
 }
 
-bool LensWindow::SameAsShown(const LensPictureInput& in, cv::Size size) const {
+bool LensWindow::SameAsShown(cv::Size size) const {
   if (!haveShown_) return false;
   const LensPictureInput& s = shown_.input;
-  const CameraModel& a = in.camera;
+  const CameraModel& a = state_.m_camera;
   const CameraModel& b = s.camera;
-  return size == shown_.size && in.width == s.width && in.height == s.height &&
-         in.droppedTerms == s.droppedTerms && in.fileDistortion == s.fileDistortion &&
-         a.fx == b.fx && a.fy == b.fy && a.cx == b.cx && a.cy == b.cy && a.k1 == b.k1 &&
-         a.k2 == b.k2 && a.p1 == b.p1 && a.p2 == b.p2;
+  return size == shown_.size && state_.m_imageWidth == s.width &&
+         state_.m_imageHeight == s.height && droppedTerms_ == s.droppedTerms &&
+         state_.m_fileDistortion == s.fileDistortion && a.fx == b.fx && a.fy == b.fy &&
+         a.cx == b.cx && a.cy == b.cy && a.k1 == b.k1 && a.k2 == b.k2 && a.p1 == b.p1 &&
+         a.p2 == b.p2;
 }
 
 void LensWindow::Redraw() {
   if (!open_) return;
   if (!HasDroppedTerms(state_.m_fileDistortion)) droppedTerms_ = false;
-  const LensPictureInput input = LensInputOf(state_, droppedTerms_);
   const cv::Size size = PictureSize();
-  if (SameAsShown(input, size) && window_ != nullptr) return;
+  if (SameAsShown(size) && window_ != nullptr) return;
+  const LensPictureInput input = LensInputOf(state_, droppedTerms_);
   // A camera the picture cannot be drawn for keeps the last picture.
   if (!DrawLens(input, size, picture_, field_)) {
     if (picture_.empty()) return;

@@ -7,7 +7,7 @@
 // intrinsics, the image size, the calibration file's coefficients or the dropped-terms switch (a
 // navigation key, which moves the camera but not its lens, costs a comparison). Key D in the
 // window switches between the lens and the dropped terms, when the camera came from a calibration
-// file whose higher terms were dropped. The navigation keys and F1 to F4 reach the dialog from
+// file whose higher terms were dropped. The navigation keys and F1 to F5 reach the dialog from
 // this window as from the window "image". Its close box closes it for good: only Open brings it
 // back.
 #include <QObject>
@@ -61,7 +61,9 @@ class LensWindow : public QObject {
     LensPictureInput input;
     cv::Size size;
   };
-  bool SameAsShown(const LensPictureInput& input, cv::Size size) const;
+  // Whether the picture on show was drawn from the state's lens as it is now, at size: compared in
+  // place, so that a key that only walks the camera copies nothing.
+  bool SameAsShown(cv::Size size) const;
 
   const ViewerState& state_;
   PictureWindow pictureWindow_{kLensWindowName};

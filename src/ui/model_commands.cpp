@@ -12,7 +12,7 @@ void CQuorvistaDlg::LoadModel(const QString& path) {
   WireModel loaded;
   std::string message;
   if (!ReadModelFile(QFile::encodeName(path).toStdString(), loaded, message)) {
-    Warn(QString::fromStdString(message));
+    Warn(Sentence(message));
     return;
   }
   // As a click on an object's radio button: the boxes are taken over first.

@@ -38,6 +38,8 @@ void OverviewWindow::Close() {
 void OverviewWindow::Redraw() {
   if (!open_) return;
   picture_.create(kOverviewHeight, kOverviewWidth, CV_8UC3);
+  outlines_.clear();
+  if (outlineSource_) outlineSource_(outlines_);
   DrawOverview(state_, observer_, picture_, scratch_, outlines_.empty() ? nullptr : &outlines_);
   pictureWindow_.Show(picture_);
   if (window_ == nullptr) Watch();

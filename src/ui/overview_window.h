@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -41,9 +42,10 @@ class OverviewWindow : public QObject {
   void Close();
   // Draws the overview of the state and shows it, when the window is open.
   void Redraw();
-  // Outlines drawn in the world with the next redraws (the boards of a calibration study); an
-  // empty list draws none.
-  void SetOutlines(std::vector<OverviewOutline> outlines) { outlines_ = std::move(outlines); }
+  // Where the outlines drawn in the world come from (the boards of a calibration study): asked on
+  // every redraw of the open window, to fill the list it is given (left empty, none is drawn).
+  using OutlineSource = std::function<void(std::vector<OverviewOutline>& outlines)>;
+  void SetOutlineSource(OutlineSource source) { outlineSource_ = std::move(source); }
 
   const Observer& CurrentObserver() const { return observer_; }
   const cv::Mat& Picture() const { return picture_; }
@@ -61,6 +63,7 @@ class OverviewWindow : public QObject {
   Observer observer_ = kStartObserver;
   cv::Mat picture_;
   OverviewScratch scratch_;
+  OutlineSource outlineSource_;
   std::vector<OverviewOutline> outlines_;
   bool open_ = false;
   bool placed_ = false;

@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-#include <cctype>
 #include <cmath>
 #include <exception>
 #include <initializer_list>
@@ -99,15 +98,13 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   m_lens = std::make_unique<LensWindow>(m_state);
   StudyWindow::Hooks hooks;
   hooks.camera = [this] { return CurrentIntrinsics(m_state); };
-  hooks.useEstimate = [this](const CameraIntrinsics& estimate) {
-    // As "Load Camera...": the boxes are taken over first, then the estimate replaces the
-    // intrinsics, as after "Apply".
-    UpdateData(true);
-    ApplyCalibration(m_state, estimate);
-    UpdateData(false);
-    Refresh();
-  };
+  hooks.useEstimate = [this](const CameraIntrinsics& estimate) { UseIntrinsics(estimate); };
   hooks.resultChanged = [this] { RefreshCompanions(); };
+  m_overview->SetOutlineSource([this](std::vector<OverviewOutline>& outlines) {
+    if (const StudyResult* study = m_study->ShownResult()) {
+      outlines = StudyOutlines(*study, m_state.m_camera);
+    }
+  });
   hooks.warn = [this](const QString& text) { Warn(text); };
   m_study = new StudyWindow(this, std::move(hooks));
 
@@ -191,10 +188,16 @@ bool CQuorvistaDlg::Refresh(RefreshCause cause) {
   return false;
 }
 
+void CQuorvistaDlg::UseIntrinsics(const CameraIntrinsics& intrinsics) {
+  // As "Apply": the boxes are taken over first, so that nothing typed is lost; the new values
+  // then replace the intrinsics and the image size.
+  UpdateData(true);
+  ApplyCalibration(m_state, intrinsics);
+  UpdateData(false);
+  Refresh();
+}
+
 void CQuorvistaDlg::RefreshCompanions() {
-  const StudyResult* study = m_study->ShownResult();
-  m_overview->SetOutlines(study != nullptr ? StudyOutlines(*study, m_state.m_camera)
-                                           : std::vector<OverviewOutline>());
   m_overview->Redraw();
   m_lens->Redraw();
   if (m_matrices->isVisible()) {
@@ -206,6 +209,12 @@ void CQuorvistaDlg::RefreshCompanions() {
 void CQuorvistaDlg::Warn(const QString& text) {
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kAppName), text, QMessageBox::Ok, this);
   box.exec();
+}
+
+QString CQuorvistaDlg::Sentence(const std::string& message) {
+  QString sentence = QString::fromStdString(message);
+  if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+  return sentence;
 }
 
 void CQuorvistaDlg::OnSet() {
@@ -484,20 +493,13 @@ void CQuorvistaDlg::LoadCamera(const QString& path) {
   std::string message;
   const bool loaded =
       ReadCalibrationFile(QFile::encodeName(path).toStdString(), intrinsics, message);
-  // The reader's messages start in lower case, to follow "quorvista: "; a box starts a sentence.
-  if (!message.empty()) message[0] = static_cast<char>(std::toupper(message[0]));
   if (!loaded) {
-    Warn(QString::fromStdString(message));
+    Warn(Sentence(message));
     return;
   }
-  // As "Apply": the boxes are taken over first, so that nothing typed is lost; the file's values
-  // then replace the intrinsics and the image size.
-  UpdateData(true);
-  ApplyCalibration(m_state, intrinsics);
-  UpdateData(false);
-  Refresh();
+  UseIntrinsics(intrinsics);
   // What the lens model left out of the file is said once the picture shows the rest.
-  if (!message.empty()) Warn(QString::fromStdString(message));
+  if (!message.empty()) Warn(Sentence(message));
 }
 
 void CQuorvistaDlg::OnLoadCamera() {
@@ -511,7 +513,7 @@ void CQuorvistaDlg::SaveCamera(const QString& path) {
   std::string message;
   if (!WriteCalibrationFile(QFile::encodeName(path).toStdString(), CurrentIntrinsics(m_state),
                             message)) {
-    Warn(QString::fromStdString(message));
+    Warn(Sentence(message));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "ui/image_window.h"
@@ -128,9 +129,15 @@ class CQuorvistaDlg : public QDialog {
   // The windows beside the picture that follow the camera: the overview, the matrices and the
   // lens.
   void RefreshCompanions();
-  // F1 to F4 in any window of the program; true when taken.
+  // A calibration's intrinsics and image size become the camera's, as "Apply" makes the boxes'
+  // (Load Camera, the study's Use Estimate); the pose stays.
+  void UseIntrinsics(const CameraIntrinsics& intrinsics);
+  // F1 to F5 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
+  // The file readers and writers' messages start in lower case, as the command line prints them
+  // after "quorvista: "; a box shows them as sentences.
+  static QString Sentence(const std::string& message);
   // The label switches' tooltips say why a model with too many points shows no labels.
   void UpdateModelNotes();
 

@@ -223,7 +223,7 @@ void StudyWindow::Finished(StudyOutcome outcome, std::shared_ptr<StudyResult> re
     return;
   }
   result_ = std::make_unique<StudyResult>(std::move(*result));
-  SetRunning(false);
+  SetRunning(false);  // again: Use Estimate now has an estimate to give
   ShowResult();
   if (hooks_.resultChanged) hooks_.resultChanged();
 }

@@ -253,7 +253,7 @@ TEST(ModelOverview, TheModelTakesTheObjectsPlaceAndIsNamed) {
   cv::Mat model(480, 640, CV_8UC3);
   DrawOverview(state, kStartObserver, model);
   // The same edges and rays; only the band of the third text line differs.
-  const cv::Rect band(0, kCameraLineTop + 6, 640, kModelLineTop - kCameraLineTop);
+  const cv::Rect band(0, kCameraLineTop + 6, 640, kThirdLineTop - kCameraLineTop);
   cv::Mat objectOutside = object.clone();
   cv::Mat modelOutside = model.clone();
   objectOutside(band).setTo(0);
