@@ -611,9 +611,10 @@ bool XmlEndsAfterEquals(const std::string& text) {
 // OpenCV's YAML reader loops forever on some text after its first document: it steps three bytes
 // past where the document ended (expecting "---" or "...") and then waits for a "---" that never
 // comes when it stands on any other '-'. A document ends early when its top level starts right of
-// a later line ("---a: 1\ncam-\n"), after a top level in flow style ("{a: 1}\nabc-"), or at a
-// "..." or "---" line. The files OpenCV writes hold one document whose top level starts at the
-// left margin on the line after "---"; only text laid out like that is given to it.
+// a later line ("---a: 1\ncam-\n"), when a tag moves it right ("!!opencv-matrix - 0\na: -\n"),
+// after a top level in flow style ("{a: 1}\nabc-"), or at a "..." or "---" line. The files OpenCV
+// writes hold one document whose top level starts at the left margin on the line after "---";
+// only text laid out like that is given to it.
 bool OneDocumentFromLeftMargin(const std::string& text) {
   bool marker = false;
   bool content = false;
@@ -639,7 +640,9 @@ bool OneDocumentFromLeftMargin(const std::string& text) {
       marker = true;
       continue;
     }
-    if (!atMargin || documentMark || line[0] == '{' || line[0] == '[') return false;
+    if (!atMargin || documentMark || line[0] == '{' || line[0] == '[' || line[0] == '!') {
+      return false;
+    }
     content = true;
   }
   return true;

@@ -652,6 +652,10 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
       {"OpenCV YAML whose top level starts right of a later line", "%YAML:1.0\n---v:0\ncam-\n ",
        "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
        "the left margin"},
+      {"OpenCV YAML whose top level a tag moves right",
+       std::string(kOpenCvHeader) + "!!opencv-matrix - 0\na: -\n,",
+       "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
+       "the left margin"},
       {"OpenCV YAML with a second document after \"...\"",
        std::string(kOpenCvHeader) + kStandardLines + kDistLines + "...\n-x\n",
        "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
