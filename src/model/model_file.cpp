@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <istream>
 #include <streambuf>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -164,6 +166,10 @@ struct ObjScan {
   std::size_t rawEdges = 0;     // edges before duplicates are left out
   bool tinyobjRecords = false;  // anything tinyobjloader must read (faces)
 };
+
+// From this size on, tinyobjloader reads an OBJ text on a thread of its own (about 10 ms of
+// parsing, against some 0.1 ms to start a thread).
+constexpr std::size_t kParallelReadBytes = std::size_t{1} << 20;
 
 // Most face sides and polyline segments, duplicates included: each distinct edge of a closed
 // mesh comes twice, and a model may have kMaxModelElements distinct edges, with room to spare.
@@ -390,26 +396,38 @@ class TinyobjFaces {
   std::size_t offset_ = 0;
 };
 
-// The edges of the records of scan into object, whose points are the scan's.
-bool BuildObj(std::string_view text, const ObjScan& scan, WireObject& object, Refusal& refusal) {
-  tinyobj::attrib_t attrib;
+// What tinyobjloader read of a text.
+struct TinyobjRead {
+  bool read = false;
+  std::size_t vertices = 0;
   std::vector<tinyobj::shape_t> shapes;
-  if (scan.tinyobjRecords) {
-    std::vector<tinyobj::material_t> materials;
-    std::string warning;
-    std::string error;
-    MemoryBuffer buffer(text);
-    std::istream in(&buffer);
-    // No material reader: a .mtl file is never opened. No triangulation: a face keeps its outline.
-    const bool read = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr,
-                                       false, false);
-    if (!read || attrib.vertices.size() != 3 * object.points.size()) {
-      refusal.reason = "tinyobjloader could not read it";
-      return false;
-    }
+};
+
+TinyobjRead ReadWithTinyobj(std::string_view text) {
+  TinyobjRead result;
+  tinyobj::attrib_t attrib;
+  std::vector<tinyobj::material_t> materials;
+  std::string warning;
+  std::string error;
+  MemoryBuffer buffer(text);
+  std::istream in(&buffer);
+  // No material reader: a .mtl file is never opened. No triangulation: a face keeps its outline.
+  result.read = tinyobj::LoadObj(&attrib, &result.shapes, &materials, &warning, &error, &in,
+                                 nullptr, false, false);
+  result.vertices = attrib.vertices.size() / 3;
+  return result;
+}
+
+// The edges of the records of scan into object, whose points are the scan's; tinyobj holds what
+// tinyobjloader read of the same text when the scan found faces.
+bool BuildObj(const ObjScan& scan, const TinyobjRead& tinyobj, WireObject& object,
+              Refusal& refusal) {
+  if (scan.tinyobjRecords && (!tinyobj.read || tinyobj.vertices != object.points.size())) {
+    refusal.reason = "tinyobjloader could not read it";
+    return false;
   }
   const int vertexCount = static_cast<int>(object.points.size());
-  TinyobjFaces faces(shapes);
+  TinyobjFaces faces(tinyobj.shapes);
   // Every face side and polyline segment between two different vertices, in the file's order,
   // and how many each record gave.
   std::vector<int> rawFrom;
@@ -571,11 +589,33 @@ bool ReadModelText(std::string_view text, ModelFormat format, const std::string&
     WireModel loaded;
     bool ok = false;
     if (format == ModelFormat::kObj) {
+      // A large text is read by tinyobjloader on a second thread while the scan checks it on
+      // this one (both only read it), so that the check costs little more than the parse. The
+      // future waits for the thread however this block is left.
+      std::future<TinyobjRead> parallel;
+      if (text.size() >= kParallelReadBytes) {
+        try {
+          parallel = std::async(std::launch::async, ReadWithTinyobj, text);
+        } catch (const std::system_error&) {
+          // No thread to be had: tinyobjloader reads after the scan.
+        }
+      }
       ObjScan scan;
       ok = ScanObj(text, scan, refusal);
+      TinyobjRead tinyobj;
+      if (parallel.valid()) {
+        // A refused text's parse is waited for and dropped, whatever became of it.
+        if (ok) {
+          tinyobj = parallel.get();
+        } else {
+          parallel.wait();
+        }
+      } else if (ok && scan.tinyobjRecords) {
+        tinyobj = ReadWithTinyobj(text);
+      }
       if (ok) {
         loaded.object.points = std::move(scan.points);
-        ok = BuildObj(text, scan, loaded.object, refusal);
+        ok = BuildObj(scan, tinyobj, loaded.object, refusal);
       }
     } else {
       ok = ScanPointList(text, loaded.object.points, refusal);

@@ -82,6 +82,8 @@ const RefusalCase kRefusals[] = {
   {"PolylineOfOne",      "m.obj", kTwo + "l 2\n",                "line 3: a polyline needs at least two vertices, not 1."},
   {"FaceTooLarge",       "m.obj", BigFace(),                     "line 257: a face of 256 vertices: at most 255 are read."},
   {"LoneCarriageReturn", "m.obj", "v 0 0 0\rv 1 0 0\rl 1 0\r",   "line 3: vertex index 0 (OBJ counts vertices from 1)."},
+  // Over a megabyte: tinyobjloader reads it on another thread while the check refuses it.
+  {"LargeFileLastLine",  "m.obj", Repeat("v 0 0 0\n", 140000) + "f 1 2 0\n", "line 140001: vertex index 0 (OBJ counts vertices from 1)."},
   {"NoVertex",           "m.obj", "# nothing\n\ng empty\n",      "it holds no point."},
   {"EmptyObj",           "m.obj", "",                            "it holds no point."},
   {"PointTwoNumbers",    "m.xyz", "0 0 0\n1 2\n",                "line 2: a point needs x y z, not 2 numbers."},
@@ -189,7 +191,7 @@ TEST(ModelFileObj, DistinctEdgesOfFilesWrittenByPython) {
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(std::unique(pairs.begin(), pairs.end()), pairs.end());
   }
-  EXPECT_EQ(files, 6);
+  EXPECT_EQ(files, 7);
   // The counts the writer found, spelled out, so that a writer gone wrong is noticed too.
   WireModel cube;
   std::string message;
@@ -199,6 +201,8 @@ TEST(ModelFileObj, DistinctEdgesOfFilesWrittenByPython) {
   EXPECT_EQ(cube.object.numEdges, 18);
   ASSERT_TRUE(ReadModelFile(dir.path() + "/grid.obj", cube, message));
   EXPECT_EQ(cube.object.numEdges, 8 * 5 + 7 * 6);
+  ASSERT_TRUE(ReadModelFile(dir.path() + "/grid_large.obj", cube, message));
+  EXPECT_EQ(cube.object.numEdges, 201 * 200 * 2);
 }
 
 // --- Order, direction and numbers ---------------------------------------------------------------

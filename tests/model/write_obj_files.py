@@ -55,6 +55,18 @@ def main():
     cells = [("f", [1 + i + j * (n + 1), 2 + i + j * (n + 1), 2 + i + (j + 1) * (n + 1),
                     1 + i + (j + 1) * (n + 1)]) for j in range(m) for i in range(n)]
     rows.append(write(folder, "grid.obj", grid, cells))
+    # The same over 200 x 200 cells, every other row counted back from the last vertex: well over
+    # a megabyte, which the reader parses on two threads.
+    n = m = 200
+    grid = [(float(i), float(j), 0.0) for j in range(m + 1) for i in range(n + 1)]
+    last = len(grid)
+    cells = []
+    for j in range(m):
+        for i in range(n):
+            refs = [1 + i + j * (n + 1), 2 + i + j * (n + 1), 2 + i + (j + 1) * (n + 1),
+                    1 + i + (j + 1) * (n + 1)]
+            cells.append(("f", [r - last - 1 for r in refs] if j % 2 else refs))
+    rows.append(write(folder, "grid_large.obj", grid, cells))
     # Texture and normal references, a group, a material and an object name around a pentagon.
     pent = [(float(k), float(k * k % 5), 0.5) for k in range(5)]
     header = "# written by write_obj_files.py\nmtllib none.mtl\no pentagon\ng rim\nusemtl red\n" \
