@@ -393,6 +393,10 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
       if (cell.ValidCorners() == 4) exact.push_back(CellFiller::CentreOf(cell));
     }
     computer.Evaluate(exact);
+    // A centre is shown as it is where its cell is split (it is a corner of the quarters).
+    for (const LensSample& s : exact) {
+      if (s.valid && s.value > largest) largest = s.value;
+    }
     long exactCount = static_cast<long>(nodes.size() + exact.size());
 
     field.value.create(request.rows, request.columns, CV_32F);
