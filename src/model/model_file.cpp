@@ -1,8 +1,5 @@
 #include "model/model_file.h"
 
-#include <unistd.h>
-
-#include <tiny_obj_loader.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,9 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <future>
-#include <istream>
-#include <streambuf>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -32,8 +26,8 @@ struct Refusal {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The lines of a text, numbered from 1. A line ends at "\n", "\r\n" or a lone "\r", as
-// tinyobjloader splits them, so that both read the same lines.
+// The lines of a text, numbered from 1. A line ends at "\n", "\r\n" or a lone "\r". Nothing past
+// the line returned is read.
 class Lines {
  public:
   explicit Lines(std::string_view text) : text_(text) {}
@@ -150,26 +144,21 @@ bool ReadReference(std::string_view field, long long& vertex, Refusal& refusal) 
   return ok;
 }
 
-// One face or polyline: where it stands and its vertices, in the file's order. offset < 0: a face
-// of three vertices or more, whose vertices tinyobjloader gives.
+// How many of the edges below a face or polyline gave, and where it stands.
 struct ObjRecord {
   std::uint32_t line = 0;  // a file of at most kMaxModelFileBytes has fewer lines than 2^32
-  int count = 0;
-  int offset = -1;  // at most kMaxRawSegments references are kept
-  bool face = false;
+  int segments = 0;        // its sides or segments between two different vertices
 };
 
+// The OBJ text as the scan read it: the vertices, and every face side and polyline segment
+// between two different vertices, in the file's order, with the record each came from.
 struct ObjScan {
   std::vector<Point3D> points;
-  std::vector<int> references;  // 0-based vertices of the polylines and two-vertex faces
+  std::vector<int> from;  // 0-based vertices
+  std::vector<int> to;
   std::vector<ObjRecord> records;
-  std::size_t rawEdges = 0;     // edges before duplicates are left out
-  bool tinyobjRecords = false;  // anything tinyobjloader must read (faces)
+  std::size_t rawEdges = 0;  // face sides and polyline segments, those of one vertex included
 };
-
-// From this size on, tinyobjloader reads an OBJ text on a thread of its own (about 10 ms of
-// parsing, against some 0.1 ms to start a thread).
-constexpr std::size_t kParallelReadBytes = std::size_t{1} << 20;
 
 // Most face sides and polyline segments, duplicates included: each distinct edge of a closed
 // mesh comes twice, and a model may have kMaxModelElements distinct edges, with room to spare.
@@ -214,24 +203,7 @@ bool ReadReferences(std::string_view line, std::size_t p, std::size_t vertexCoun
   return true;
 }
 
-// How many lines text has at most: the line ends, plus one. Reserving that much for the points
-// and records costs no memory the model does not use (pages are taken on first use) and spares
-// copying them as they grow.
-std::size_t MostLines(std::string_view text) {
-  std::size_t count = 1;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (const void* n = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-    ++count;
-    p = static_cast<const char*>(n) + 1;
-  }
-  return count;
-}
-
 bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
-  const std::size_t most = std::min(MostLines(text), static_cast<std::size_t>(kMaxModelElements));
-  scan.points.reserve(most);
-  scan.records.reserve(most);
   Lines lines(text);
   std::string_view line;
   std::vector<int> face;
@@ -266,12 +238,7 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
       if (!ReadReferences(line, p, scan.points.size(), face, refusal)) return false;
       const bool isFace = word == "f";
       const int count = static_cast<int>(face.size());
-      if (word == "p") {
-        // Points are drawn as the vertices they are; tinyobjloader reads the record, so it is
-        // checked all the same.
-        scan.tinyobjRecords = true;
-        continue;
-      }
+      if (word == "p") continue;  // points are drawn as the vertices they are
       if (count < 2) {
         refusal.reason = std::string(isFace ? "a face" : "a polyline") +
                          " needs at least two vertices, not " + std::to_string(count);
@@ -282,18 +249,21 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
                          std::to_string(kMaxFaceVertices) + " are read";
         return false;
       }
-      ObjRecord record{static_cast<std::uint32_t>(refusal.line), count, -1, isFace};
-      if (isFace && count >= 3) {
-        scan.tinyobjRecords = true;
-      } else {
-        record.offset = static_cast<int>(scan.references.size());
-        scan.references.insert(scan.references.end(), face.begin(), face.end());
-      }
-      scan.rawEdges += static_cast<std::size_t>(isFace ? count : count - 1);
+      const int segments = isFace ? count : count - 1;
+      scan.rawEdges += static_cast<std::size_t>(segments);
       if (scan.rawEdges > kMaxRawSegments) {
         refusal.reason =
             "more than " + std::to_string(kMaxRawSegments) + " face sides and polyline segments";
         return false;
+      }
+      ObjRecord record{static_cast<std::uint32_t>(refusal.line), 0};
+      for (int k = 0; k < segments; ++k) {
+        const int a = face[k];
+        const int b = face[(k + 1) % count];
+        if (a == b) continue;
+        scan.from.push_back(a);
+        scan.to.push_back(b);
+        ++record.segments;
       }
       scan.records.push_back(record);
     } else if (!IgnoredObjStatement(word)) {
@@ -306,7 +276,6 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
 }
 
 bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal& refusal) {
-  points.reserve(std::min(MostLines(text), static_cast<std::size_t>(kMaxModelElements)));
   Lines lines(text);
   std::string_view line;
   while (lines.Next(line)) {
@@ -358,119 +327,12 @@ bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal&
   return true;
 }
 
-// A read-only stream over text in memory, for tinyobjloader.
-class MemoryBuffer : public std::streambuf {
- public:
-  explicit MemoryBuffer(std::string_view text) {
-    char* begin = const_cast<char*>(text.data());
-    setg(begin, begin, begin + text.size());
-  }
-};
-
-// The faces tinyobjloader read, one at a time in the file's order.
-class TinyobjFaces {
- public:
-  explicit TinyobjFaces(const std::vector<tinyobj::shape_t>& shapes) : shapes_(shapes) {}
-  // The next face's vertex indices; false when there is none.
-  bool Next(const tinyobj::index_t*& indices, int& count) {
-    while (shape_ < shapes_.size()) {
-      const tinyobj::mesh_t& mesh = shapes_[shape_].mesh;
-      if (face_ < mesh.num_face_vertices.size()) {
-        count = mesh.num_face_vertices[face_++];
-        if (offset_ + static_cast<std::size_t>(count) > mesh.indices.size()) return false;
-        indices = mesh.indices.data() + offset_;
-        offset_ += static_cast<std::size_t>(count);
-        return true;
-      }
-      ++shape_;
-      face_ = 0;
-      offset_ = 0;
-    }
-    return false;
-  }
-
- private:
-  const std::vector<tinyobj::shape_t>& shapes_;
-  std::size_t shape_ = 0;
-  std::size_t face_ = 0;
-  std::size_t offset_ = 0;
-};
-
-// What tinyobjloader read of a text.
-struct TinyobjRead {
-  bool read = false;
-  std::size_t vertices = 0;
-  std::vector<tinyobj::shape_t> shapes;
-};
-
-TinyobjRead ReadWithTinyobj(std::string_view text) {
-  TinyobjRead result;
-  tinyobj::attrib_t attrib;
-  std::vector<tinyobj::material_t> materials;
-  std::string warning;
-  std::string error;
-  MemoryBuffer buffer(text);
-  std::istream in(&buffer);
-  // No material reader: a .mtl file is never opened. No triangulation: a face keeps its outline.
-  result.read = tinyobj::LoadObj(&attrib, &result.shapes, &materials, &warning, &error, &in,
-                                 nullptr, false, false);
-  result.vertices = attrib.vertices.size() / 3;
-  return result;
-}
-
-// The edges of the records of scan into object, whose points are the scan's; tinyobj holds what
-// tinyobjloader read of the same text when the scan found faces.
-bool BuildObj(const ObjScan& scan, const TinyobjRead& tinyobj, WireObject& object,
-              Refusal& refusal) {
-  if (scan.tinyobjRecords && (!tinyobj.read || tinyobj.vertices != object.points.size())) {
-    refusal.reason = "tinyobjloader could not read it";
-    return false;
-  }
+// The edges of the segments of scan into object, whose points are the scan's: each pair of
+// vertices once, as the file first names it.
+bool BuildObj(const ObjScan& scan, WireObject& object, Refusal& refusal) {
   const int vertexCount = static_cast<int>(object.points.size());
-  TinyobjFaces faces(tinyobj.shapes);
-  // Every face side and polyline segment between two different vertices, in the file's order,
-  // and how many each record gave.
-  std::vector<int> rawFrom;
-  std::vector<int> rawTo;
-  std::vector<int> rawOfRecord(scan.records.size());
-  rawFrom.reserve(scan.rawEdges);
-  rawTo.reserve(scan.rawEdges);
-  std::vector<int> vertices;
-  for (std::size_t r = 0; r < scan.records.size(); ++r) {
-    const ObjRecord& record = scan.records[r];
-    refusal.line = record.line;
-    vertices.clear();
-    if (record.offset >= 0) {
-      const int* first = scan.references.data() + record.offset;
-      vertices.assign(first, first + record.count);
-    } else {
-      const tinyobj::index_t* indices = nullptr;
-      int count = 0;
-      if (!faces.Next(indices, count) || count != record.count) {
-        refusal.reason = "tinyobjloader read this face otherwise";
-        return false;
-      }
-      for (int k = 0; k < count; ++k) {
-        const int v = indices[k].vertex_index;
-        if (v < 0 || v >= vertexCount) {
-          refusal.reason = "tinyobjloader read this face otherwise";
-          return false;
-        }
-        vertices.push_back(v);
-      }
-    }
-    const int count = record.count;
-    const int segments = record.face ? count : count - 1;
-    const std::size_t before = rawFrom.size();
-    for (int k = 0; k < segments; ++k) {
-      const int a = vertices[k];
-      const int b = vertices[(k + 1) % count];
-      if (a == b) continue;
-      rawFrom.push_back(a);
-      rawTo.push_back(b);
-    }
-    rawOfRecord[r] = static_cast<int>(rawFrom.size() - before);
-  }
+  const std::vector<int>& rawFrom = scan.from;
+  const std::vector<int>& rawTo = scan.to;
 
   // The first of each pair of vertices, in either direction: the segments are sorted stably by
   // their smaller vertex (counting sort), and within each such bucket the first segment to each
@@ -503,7 +365,7 @@ bool BuildObj(const ObjScan& scan, const TinyobjRead& tinyobj, WireObject& objec
   edges.reserve(std::min(raw, static_cast<std::size_t>(kMaxModelElements)));
   std::size_t i = 0;
   for (std::size_t r = 0; r < scan.records.size(); ++r) {
-    for (int k = 0; k < rawOfRecord[r]; ++k, ++i) {
+    for (int k = 0; k < scan.records[r].segments; ++k, ++i) {
       if (keep[i] == 0) continue;
       if (edges.size() == static_cast<std::size_t>(kMaxModelElements)) {
         refusal.line = scan.records[r].line;
@@ -512,13 +374,6 @@ bool BuildObj(const ObjScan& scan, const TinyobjRead& tinyobj, WireObject& objec
       }
       edges.push_back({rawFrom[i], rawTo[i], EDGE_SEGMENT});
     }
-  }
-  const tinyobj::index_t* extra = nullptr;
-  int extraCount = 0;
-  if (faces.Next(extra, extraCount)) {
-    refusal.line = 0;
-    refusal.reason = "tinyobjloader read more faces than it holds";
-    return false;
   }
   refusal.line = 0;
   object.edges = std::move(edges);
@@ -589,33 +444,11 @@ bool ReadModelText(std::string_view text, ModelFormat format, const std::string&
     WireModel loaded;
     bool ok = false;
     if (format == ModelFormat::kObj) {
-      // A large text is read by tinyobjloader on a second thread while the scan checks it on
-      // this one (both only read it), so that the check costs little more than the parse. The
-      // future waits for the thread however this block is left.
-      std::future<TinyobjRead> parallel;
-      if (text.size() >= kParallelReadBytes) {
-        try {
-          parallel = std::async(std::launch::async, ReadWithTinyobj, text);
-        } catch (const std::system_error&) {
-          // No thread to be had: tinyobjloader reads after the scan.
-        }
-      }
       ObjScan scan;
       ok = ScanObj(text, scan, refusal);
-      TinyobjRead tinyobj;
-      if (parallel.valid()) {
-        // A refused text's parse is waited for and dropped, whatever became of it.
-        if (ok) {
-          tinyobj = parallel.get();
-        } else {
-          parallel.wait();
-        }
-      } else if (ok && scan.tinyobjRecords) {
-        tinyobj = ReadWithTinyobj(text);
-      }
       if (ok) {
         loaded.object.points = std::move(scan.points);
-        ok = BuildObj(scan, tinyobj, loaded.object, refusal);
+        ok = BuildObj(scan, loaded.object, refusal);
       }
     } else {
       ok = ScanPointList(text, loaded.object.points, refusal);

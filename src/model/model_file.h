@@ -8,10 +8,9 @@
 // defined above it. The edges are every polyline segment and every face's boundary, each distinct
 // pair of vertices once, numbered and directed as the file first names them; a segment from a
 // vertex to itself draws nothing and is left out. A file with vertices only is a point set.
-// The faces of three vertices or more are read by tinyobjloader; this reader checks every record
-// first, line by line, so that a refusal names its line, and reads the vertices itself (as strtod
-// does in the "C" locale, to the nearest double, which tinyobjloader's own reading is not) and the
-// polylines (tinyobjloader's version in Debian 12 loses those of a group without faces).
+// The text is read once, line by line, checked and taken in the same pass: a refusal names its
+// line and reads nothing below it. Coordinates are read as strtod reads them in the "C" locale,
+// to the nearest double.
 //
 // Point list (.xyz, .csv, .txt): one point per line as "x y z" or "x,y,z" (blanks, or one comma
 // with blanks around it, between the numbers), '#' comment lines and blank lines allowed.
@@ -31,7 +30,7 @@
 // Largest model file read: 512 MiB, some 16 million vertices with their faces.
 constexpr std::size_t kMaxModelFileBytes = std::size_t{512} << 20;
 
-// Most vertices in one face (tinyobjloader counts them in a byte).
+// Most vertices in one face (as many as OBJ readers that count them in a byte take).
 constexpr int kMaxFaceVertices = 255;
 
 enum class ModelFormat { kObj, kPointList };

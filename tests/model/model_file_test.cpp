@@ -1,10 +1,12 @@
 // The model reader: every refusal of its table with its exact one-line message (the file, the line
-// and the reason), the model untouched; OBJ files written by an independent writer (a Python
-// script that counts the distinct edges itself) with faces, polylines, negative indices and shared
-// edges; coordinates read to the nearest double as strtod reads them; edges numbered and directed
-// as the file first names them; point lists in both spellings; and the fit to the unit box.
+// and the reason), the model untouched; a refusal that reads nothing past its line; OBJ files
+// written by an independent writer (a Python script that counts the distinct edges itself) with
+// faces, polylines, negative indices and shared edges; coordinates read to the nearest double as
+// strtod reads them; edges numbered and directed as the file first names them; point lists in both
+// spellings; and the fit to the unit box.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -82,7 +85,7 @@ const RefusalCase kRefusals[] = {
   {"PolylineOfOne",      "m.obj", kTwo + "l 2\n",                "line 3: a polyline needs at least two vertices, not 1."},
   {"FaceTooLarge",       "m.obj", BigFace(),                     "line 257: a face of 256 vertices: at most 255 are read."},
   {"LoneCarriageReturn", "m.obj", "v 0 0 0\rv 1 0 0\rl 1 0\r",   "line 3: vertex index 0 (OBJ counts vertices from 1)."},
-  // Over a megabyte: tinyobjloader reads it on another thread while the check refuses it.
+  // Over a megabyte, refused at its last line.
   {"LargeFileLastLine",  "m.obj", Repeat("v 0 0 0\n", 140000) + "f 1 2 0\n", "line 140001: vertex index 0 (OBJ counts vertices from 1)."},
   {"NoVertex",           "m.obj", "# nothing\n\ng empty\n",      "it holds no point."},
   {"EmptyObj",           "m.obj", "",                            "it holds no point."},
@@ -153,6 +156,64 @@ TEST(ModelFileRefusal, ControlCharactersInNamesAndTextStayOnOneLine) {
   EXPECT_EQ(message,
             "the model file 'a?b.obj' was not loaded: line 2: 'bad' is not an OBJ record.");
 }
+
+// A refusal costs what was read up to the refused line: the text below it is never touched. The
+// text here is one readable page (the refused line, then comments) and 64 MiB that cannot be read
+// at all, so that any look past the refused line ends the child process on SIGSEGV.
+struct EarlyRefusal {
+  const char* name;
+  ModelFormat format;
+  const char* head;
+  const char* reason;
+};
+
+// clang-format off
+const EarlyRefusal kEarlyRefusals[] = {
+  {"NotObjRecord",    ModelFormat::kObj,       "v 0 0 0\nv 1 0 0\nbad 1\n",                    "line 3: 'bad' is not an OBJ record."},
+  {"FaceIndexPast",   ModelFormat::kObj,       "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\n", "line 5: vertex index 9 names no vertex: 3 are defined above it."},
+  {"NaNCoordinate",   ModelFormat::kObj,       "v 0 0 0\nv 0 nan 0\n",                         "line 2: the coordinate 'nan' is not finite."},
+  {"PolylineOfOne",   ModelFormat::kObj,       "v 0 0 0\nv 1 0 0\nl 1 2\nl 1\n",                "line 4: a polyline needs at least two vertices, not 1."},
+  {"PointTwoNumbers", ModelFormat::kPointList, "1 2 3\n4 5\n",                                  "line 2: a point needs x y z, not 2 numbers."},
+};
+// clang-format on
+
+class EarlyRefusals : public ::testing::TestWithParam<EarlyRefusal> {};
+
+TEST_P(EarlyRefusals, ReadNothingBelowTheRefusedLine) {
+  const EarlyRefusal& c = GetParam();
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t size = page + (std::size_t{64} << 20);
+  void* mapped = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  ASSERT_EQ(mprotect(mapped, page, PROT_READ | PROT_WRITE), 0);
+  char* text = static_cast<char*>(mapped);
+  const std::size_t head = std::strlen(c.head);
+  ASSERT_LT(head, page);
+  std::memcpy(text, c.head, head);
+  for (std::size_t i = head; i < page; ++i) text[i] = i + 1 == page ? '\n' : '#';
+  const std::string expected = std::string("the model file 'm' was not loaded: ") + c.reason;
+  // The same refusal as of the head alone.
+  {
+    WireModel model = Sentinel();
+    std::string message;
+    EXPECT_FALSE(ReadModelText(c.head, c.format, "m", model, message));
+    EXPECT_EQ(message, expected);
+  }
+  EXPECT_EXIT(
+      {
+        WireModel model = Sentinel();
+        std::string message;
+        const bool loaded =
+            ReadModelText(std::string_view(text, size), c.format, "m", model, message);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        std::exit(!loaded && message == expected && model.name == "before" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  munmap(mapped, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelFile, EarlyRefusals, ::testing::ValuesIn(kEarlyRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Files of an independent writer -------------------------------------------------------------
 
