@@ -1,5 +1,7 @@
 #include "model/model_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -26,34 +28,97 @@ struct Refusal {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The lines of a text, numbered from 1. A line ends at "\n", "\r\n" or a lone "\r". Nothing past
-// the line returned is read.
+// The lines of a text, numbered from 1. A line ends at "\n", "\r\n" or a lone "\r". The text is
+// in memory, or read from a file a piece at a time as its lines are asked for; either way nothing
+// is read beyond the piece that holds the end of the line returned.
 class Lines {
  public:
-  explicit Lines(std::string_view text) : text_(text) {}
+  enum Problem {
+    kNone,
+    kTooLarge,    // the file holds more than its limit (it grew after its size was taken)
+    kCannotRead,  // a read failed; Error() is errno
+  };
+
+  // The lines of text.
+  explicit Lines(std::string_view text) : text_(text), atEnd_(true) {}
+  // The lines of the file open as fd, of which at most maxBytes are read.
+  Lines(int fd, std::size_t maxBytes) : fd_(fd), maxBytes_(maxBytes) {}
+
+  // The next line; false at the end of the text, or when the file could not be read on (Problem).
   bool Next(std::string_view& line) {
-    if (position_ >= text_.size()) return false;
-    const char* const start = text_.data() + position_;
-    std::size_t length = text_.size() - position_;
-    if (const void* n = std::memchr(start, '\n', length)) {
-      length = static_cast<std::size_t>(static_cast<const char*>(n) - start);
+    while (true) {
+      const std::size_t length = text_.size() - position_;
+      if (length > 0) {
+        const char* const start = text_.data() + position_;
+        std::size_t end = length;
+        if (const void* n = std::memchr(start + searched_, '\n', length - searched_)) {
+          end = static_cast<std::size_t>(static_cast<const char*>(n) - start);
+        }
+        if (const void* r = std::memchr(start + searched_, '\r', end - searched_)) {
+          end = static_cast<std::size_t>(static_cast<const char*>(r) - start);
+        }
+        // A line is whole at its end, or at a "\r" whose next character is known.
+        if (end < length ? start[end] == '\n' || end + 1 < length || atEnd_ : atEnd_) {
+          line = std::string_view(start, end);
+          position_ += std::min(end + 1, length);
+          if (end + 1 < length && start[end] == '\r' && start[end + 1] == '\n') ++position_;
+          searched_ = 0;
+          ++number_;
+          return true;
+        }
+        searched_ = end;  // no line end before it
+      }
+      if (atEnd_ || !ReadPiece()) return false;
     }
-    if (const void* r = std::memchr(start, '\r', length)) {
-      length = static_cast<std::size_t>(static_cast<const char*>(r) - start);
-    }
-    const std::size_t end = position_ + length;
-    line = text_.substr(position_, end - position_);
-    position_ = end + 1;
-    if (end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n') ++position_;
-    ++number_;
-    return true;
   }
   std::size_t Number() const { return number_; }
+  Problem Failure() const { return problem_; }
+  int Error() const { return error_; }
 
  private:
-  std::string_view text_;
-  std::size_t position_ = 0;
+  // Reads the next piece of the file behind the part of it not yet returned; false when it could
+  // not.
+  bool ReadPiece() {
+    const std::size_t left = text_.size() - position_;
+    if (position_ > 0) std::memmove(buffer_.data(), text_.data() + position_, left);
+    position_ = 0;
+    text_ = std::string_view(buffer_.data(), left);
+    // A line longer than a piece makes the buffer grow; it doubles, so that each byte of the line
+    // is moved and searched a few times at most.
+    if (buffer_.size() - left < kModelReadPieceBytes) {
+      buffer_.resize(std::max(2 * buffer_.size(), left + kModelReadPieceBytes));
+      text_ = std::string_view(buffer_.data(), left);
+    }
+    while (true) {
+      const ssize_t n = read(fd_, buffer_.data() + left, kModelReadPieceBytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        problem_ = kCannotRead;
+        error_ = errno;
+        return false;
+      }
+      read_ += static_cast<std::size_t>(n);
+      if (read_ > maxBytes_) {
+        problem_ = kTooLarge;
+        return false;
+      }
+      atEnd_ = n == 0;
+      text_ = std::string_view(buffer_.data(), left + static_cast<std::size_t>(n));
+      return true;
+    }
+  }
+
+  std::string_view text_;     // what is in memory: the whole text, or the part of the file read
+  std::size_t position_ = 0;  // where the next line starts in text_
+  std::size_t searched_ = 0;  // how far past position_ no line end was found
   std::size_t number_ = 0;
+  bool atEnd_ = false;  // text_ runs to the end of the text
+  int fd_ = -1;
+  std::size_t maxBytes_ = 0;
+  std::size_t read_ = 0;
+  std::string buffer_;
+  Problem problem_ = kNone;
+  int error_ = 0;
 };
 
 // The next run of characters other than blanks in line, from p on; empty at the end.
@@ -203,8 +268,23 @@ bool ReadReferences(std::string_view line, std::size_t p, std::size_t vertexCoun
   return true;
 }
 
-bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
-  Lines lines(text);
+// True when lines were read to the end of their text; false with a reason otherwise.
+bool ReadToTheEnd(const Lines& lines, Refusal& refusal) {
+  refusal.line = 0;
+  switch (lines.Failure()) {
+    case Lines::kNone:
+      return true;
+    case Lines::kTooLarge:
+      refusal.reason = "it is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB";
+      return false;
+    case Lines::kCannotRead:
+      refusal.reason = std::string("it cannot be read (") + std::strerror(lines.Error()) + ")";
+      return false;
+  }
+  return false;
+}
+
+bool ScanObj(Lines& lines, ObjScan& scan, Refusal& refusal) {
   std::string_view line;
   std::vector<int> face;
   while (lines.Next(line)) {
@@ -271,12 +351,10 @@ bool ScanObj(std::string_view text, ObjScan& scan, Refusal& refusal) {
       return false;
     }
   }
-  refusal.line = 0;
-  return true;
+  return ReadToTheEnd(lines, refusal);
 }
 
-bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal& refusal) {
-  Lines lines(text);
+bool ScanPointList(Lines& lines, std::vector<Point3D>& points, Refusal& refusal) {
   std::string_view line;
   while (lines.Next(line)) {
     refusal.line = lines.Number();
@@ -323,8 +401,7 @@ bool ScanPointList(std::string_view text, std::vector<Point3D>& points, Refusal&
     }
     points.push_back({values[0], values[1], values[2]});
   }
-  refusal.line = 0;
-  return true;
+  return ReadToTheEnd(lines, refusal);
 }
 
 // The edges of the segments of scan into object, whose points are the scan's: each pair of
@@ -392,66 +469,49 @@ std::string Refused(const std::string& path, const Refusal& refusal) {
   return text + refusal.reason + ".";
 }
 
-// The whole regular file at path into text, at most kMaxModelFileBytes.
-bool ReadWholeFile(const std::string& path, std::string& text, Refusal& refusal) {
-  const WholeFile read = ReadWholeRegularFile(path, kMaxModelFileBytes, text);
-  switch (read.problem) {
-    case WholeFile::kRead:
-      return true;
-    case WholeFile::kCannotOpen:
-      refusal.reason = std::string("it cannot be opened (") + std::strerror(read.error) + ")";
+// The regular file at path, open for reading as fd, if it holds at most kMaxModelFileBytes by its
+// size; false with a reason otherwise.
+bool OpenModelFile(const std::string& path, int& fd, Refusal& refusal) {
+  const RegularFile file = OpenRegularFile(path);
+  switch (file.problem) {
+    case RegularFile::kOpened:
+      break;
+    case RegularFile::kCannotOpen:
+      refusal.reason = std::string("it cannot be opened (") + std::strerror(file.error) + ")";
       return false;
-    case WholeFile::kFolder:
+    case RegularFile::kFolder:
       refusal.reason = "it is a folder";
       return false;
-    case WholeFile::kSpecial:
+    case RegularFile::kSpecial:
       refusal.reason = "it is not a regular file";
       return false;
-    case WholeFile::kTooLarge:
-      refusal.reason = "it is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB";
-      return false;
-    case WholeFile::kCannotRead:
-      refusal.reason = std::string("it cannot be read (") + std::strerror(read.error) + ")";
-      return false;
   }
-  return false;
-}
-
-}  // namespace
-
-bool ModelFormatOf(const std::string& path, ModelFormat& format) {
-  const std::size_t dot = path.find_last_of("./");
-  if (dot == std::string::npos || path[dot] != '.' || dot == 0 || path[dot - 1] == '/') {
+  if (file.info.st_size < 0 ||
+      static_cast<unsigned long long>(file.info.st_size) > kMaxModelFileBytes) {
+    close(file.fd);
+    refusal.reason = "it is larger than " + std::to_string(kMaxModelFileBytes >> 20) + " MiB";
     return false;
   }
-  std::string ending = path.substr(dot + 1);
-  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ending == "obj") {
-    format = ModelFormat::kObj;
-    return true;
-  }
-  if (ending == "xyz" || ending == "csv" || ending == "txt") {
-    format = ModelFormat::kPointList;
-    return true;
-  }
-  return false;
+  fd = file.fd;
+  return true;
 }
 
-bool ReadModelText(std::string_view text, ModelFormat format, const std::string& path,
-                   WireModel& model, std::string& message) {
+// Reads the model of lines into model as ReadModelText does.
+bool ReadModelLines(Lines& lines, ModelFormat format, const std::string& path, WireModel& model,
+                    std::string& message) {
   Refusal refusal;
   try {
     WireModel loaded;
     bool ok = false;
     if (format == ModelFormat::kObj) {
       ObjScan scan;
-      ok = ScanObj(text, scan, refusal);
+      ok = ScanObj(lines, scan, refusal);
       if (ok) {
         loaded.object.points = std::move(scan.points);
         ok = BuildObj(scan, loaded.object, refusal);
       }
     } else {
-      ok = ScanPointList(text, loaded.object.points, refusal);
+      ok = ScanPointList(lines, loaded.object.points, refusal);
     }
     if (ok && loaded.object.points.empty()) {
       refusal.line = 0;
@@ -477,6 +537,32 @@ bool ReadModelText(std::string_view text, ModelFormat format, const std::string&
   return false;
 }
 
+}  // namespace
+
+bool ModelFormatOf(const std::string& path, ModelFormat& format) {
+  const std::size_t dot = path.find_last_of("./");
+  if (dot == std::string::npos || path[dot] != '.' || dot == 0 || path[dot - 1] == '/') {
+    return false;
+  }
+  std::string ending = path.substr(dot + 1);
+  for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ending == "obj") {
+    format = ModelFormat::kObj;
+    return true;
+  }
+  if (ending == "xyz" || ending == "csv" || ending == "txt") {
+    format = ModelFormat::kPointList;
+    return true;
+  }
+  return false;
+}
+
+bool ReadModelText(std::string_view text, ModelFormat format, const std::string& path,
+                   WireModel& model, std::string& message) {
+  Lines lines(text);
+  return ReadModelLines(lines, format, path, model, message);
+}
+
 bool ReadModelFile(const std::string& path, WireModel& model, std::string& message) {
   ModelFormat format = ModelFormat::kObj;
   Refusal refusal;
@@ -486,15 +572,13 @@ bool ReadModelFile(const std::string& path, WireModel& model, std::string& messa
     message = Refused(path, refusal);
     return false;
   }
-  std::string text;
-  try {
-    if (!ReadWholeFile(path, text, refusal)) {
-      message = Refused(path, refusal);
-      return false;
-    }
-  } catch (const std::bad_alloc&) {
-    message = Refused(path, {0, "there is not enough memory to hold it"});
+  int fd = -1;
+  if (!OpenModelFile(path, fd, refusal)) {
+    message = Refused(path, refusal);
     return false;
   }
-  return ReadModelText(text, format, path, model, message);
+  Lines lines(fd, kMaxModelFileBytes);
+  const bool loaded = ReadModelLines(lines, format, path, model, message);
+  close(fd);
+  return loaded;
 }

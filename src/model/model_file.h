@@ -9,7 +9,8 @@
 // pair of vertices once, numbered and directed as the file first names them; a segment from a
 // vertex to itself draws nothing and is left out. A file with vertices only is a point set.
 // The text is read once, line by line, checked and taken in the same pass: a refusal names its
-// line and reads nothing below it. Coordinates are read as strtod reads them in the "C" locale,
+// line and reads nothing below it (of a file, nothing beyond the piece that holds that line).
+// Coordinates are read as strtod reads them in the "C" locale,
 // to the nearest double.
 //
 // Point list (.xyz, .csv, .txt): one point per line as "x y z" or "x,y,z" (blanks, or one comma
@@ -29,6 +30,9 @@
 
 // Largest model file read: 512 MiB, some 16 million vertices with their faces.
 constexpr std::size_t kMaxModelFileBytes = std::size_t{512} << 20;
+
+// A model file is read this many bytes at a time, as its lines are scanned.
+constexpr std::size_t kModelReadPieceBytes = std::size_t{1} << 20;
 
 // Most vertices in one face (as many as OBJ readers that count them in a byte take).
 constexpr int kMaxFaceVertices = 255;

@@ -177,6 +177,8 @@ const EarlyRefusal kEarlyRefusals[] = {
 };
 // clang-format on
 
+void PrintTo(const EarlyRefusal& c, std::ostream* out) { *out << c.name; }
+
 class EarlyRefusals : public ::testing::TestWithParam<EarlyRefusal> {};
 
 TEST_P(EarlyRefusals, ReadNothingBelowTheRefusedLine) {
@@ -214,6 +216,103 @@ TEST_P(EarlyRefusals, ReadNothingBelowTheRefusedLine) {
 
 INSTANTIATE_TEST_SUITE_P(ModelFile, EarlyRefusals, ::testing::ValuesIn(kEarlyRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<std::pair<int, int>> EdgesOf(const WireModel& model) {
+  std::vector<std::pair<int, int>> edges;
+  for (const Edge& e : model.object.edges) edges.emplace_back(e.from, e.to);
+  return edges;
+}
+
+// A file is read a piece at a time: the model is the same as of its text in memory wherever the
+// pieces end (inside a line, between "\r" and "\n", after a last line without its end, in a line
+// longer than a piece), and a refusal names the same line.
+std::string Head() { return "v 0 0 0\nv 1 0 0\nv 0 1 0\n"; }
+
+// Head, then a comment that ends with end (its last byte at offset at), then the records.
+std::string EndAt(std::size_t at, const std::string& end, const std::string& records) {
+  std::string text = Head() + "#";
+  text.append(at + 1 - end.size() - text.size(), 'c');
+  return text + end + records;
+}
+
+TEST(ModelFileRead, TheFileGivesWhatItsTextGivesWhereverItsPiecesEnd) {
+  const std::size_t piece = kModelReadPieceBytes;
+  const std::string records = "f 1 2 3\r\nl 1 3\rl -1 -2\n";
+  std::vector<std::string> texts;
+  for (std::size_t boundary : {piece, 2 * piece}) {
+    for (std::size_t before : {0, 1, 2}) {
+      for (const char* end : {"\r\n", "\r", "\n"}) {
+        const std::string text = EndAt(boundary - 1 + before, end, records);
+        texts.push_back(text);
+        texts.push_back(text.substr(0, text.size() - records.size()));  // ends at the boundary
+        texts.push_back(text + "l 1 9\n");                              // refused after it
+        texts.push_back(text + "l 2 3");                                // no end to the last line
+      }
+    }
+  }
+  // A comment of several pieces; and a record spread over a boundary.
+  texts.push_back(Head() + "#" + std::string(3 * piece + 17, 'x') + "\r\nl 1 2 3\n");
+  texts.push_back(Head() + std::string(piece - 2 - Head().size(), '\n') + "l 3   1\r\r\nf 1 2 3");
+  qvtest::TempWorkDir dir;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    dir.Write("p.obj", texts[i]);
+    WireModel fromText = Sentinel();
+    WireModel fromFile = Sentinel();
+    std::string textMessage;
+    std::string fileMessage;
+    const bool textLoaded =
+        ReadModelText(texts[i], ModelFormat::kObj, "p.obj", fromText, textMessage);
+    EXPECT_EQ(ReadModelFile("p.obj", fromFile, fileMessage), textLoaded);
+    EXPECT_EQ(fileMessage, textMessage);
+    EXPECT_EQ(fromFile.object.numPoints, fromText.object.numPoints);
+    EXPECT_EQ(EdgesOf(fromFile), EdgesOf(fromText));
+  }
+  // What the text gives, spelled out for a few: the records after a boundary are all read.
+  WireModel model;
+  std::string message;
+  ASSERT_TRUE(ReadModelText(texts[0], ModelFormat::kObj, "p.obj", model, message)) << message;
+  EXPECT_EQ(EdgesOf(model), (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {2, 0}}));
+  EXPECT_FALSE(ReadModelText(texts[2], ModelFormat::kObj, "p.obj", model, message));
+  EXPECT_EQ(message, "the model file 'p.obj' was not loaded: line " +
+                         std::to_string(4 + 2 + 1 + 1) +
+                         ": vertex index 9 names no vertex: 3 are defined above it.");
+  ASSERT_TRUE(ReadModelText(texts.back(), ModelFormat::kObj, "p.obj", model, message)) << message;
+  EXPECT_EQ(EdgesOf(model), (std::vector<std::pair<int, int>>{{2, 0}, {0, 1}, {1, 2}}));
+}
+
+// The bytes this process has read from files so far.
+std::size_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::size_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+TEST(ModelFileRead, ARefusedFileIsReadNoFurtherThanThePieceOfItsLine) {
+  // 256 MiB, all but the first lines a hole in the file (zero bytes that take no disk).
+  qvtest::TempWorkDir dir;
+  for (const char* name : {"big.obj", "big.xyz"}) {
+    SCOPED_TRACE(name);
+    dir.Write(name, std::string(name).back() == 'j' ? "v 0 0 0\nbad\n" : "0 0 0\n0 0\n");
+    ASSERT_EQ(truncate(name, off_t{256} << 20), 0);
+    WireModel model = Sentinel();
+    std::string message;
+    const std::size_t before = BytesRead();
+    EXPECT_FALSE(ReadModelFile(name, model, message));
+    const std::size_t read = BytesRead() - before;
+    EXPECT_GT(read, 0u) << "no count of bytes read in /proc/self/io";
+    EXPECT_LT(read, 2 * kModelReadPieceBytes);  // the piece, and /proc/self/io itself
+    EXPECT_EQ(message,
+              std::string("the model file '") + name + "' was not loaded: line 2: " +
+                  (std::string(name).back() == 'j' ? "'bad' is not an OBJ record."
+                                                   : "a point needs x y z, not 2 numbers."));
+    ExpectUntouched(model);
+  }
+}
 
 // --- Files of an independent writer -------------------------------------------------------------
 
@@ -267,12 +366,6 @@ TEST(ModelFileObj, DistinctEdgesOfFilesWrittenByPython) {
 }
 
 // --- Order, direction and numbers ---------------------------------------------------------------
-
-std::vector<std::pair<int, int>> EdgesOf(const WireModel& model) {
-  std::vector<std::pair<int, int>> edges;
-  for (const Edge& e : model.object.edges) edges.emplace_back(e.from, e.to);
-  return edges;
-}
 
 TEST(ModelFileObj, EdgesAreNumberedAndDirectedAsFirstNamed) {
   WireModel model;
