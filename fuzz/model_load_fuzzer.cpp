@@ -3,11 +3,8 @@
 // Model files come from every exporter there is and from hand edits. The first byte of an input
 // picks the format by its lowest bit (odd, such as 'o': OBJ; even, such as 'p': a point list);
 // the rest is the whole file, read by ReadModelText into a model that holds a sentinel. The
-// sanitizers catch out-of-bounds access and undefined behaviour (tinyobjloader is not
-// instrumented, but a crash or a hang inside it still counts). The reader hands a text of a
-// megabyte or more to tinyobjloader before its own check has passed it, so every OBJ input is
-// also given to tinyobjloader as it is. On top of that the target checks what the reader
-// promises:
+// sanitizers catch out-of-bounds access and undefined behaviour. On top of that the target checks
+// what the reader promises:
 //  * a refusal leaves the model exactly as it was and says why in one line, starting
 //    "the model file '<path>' was not loaded: " and ending in a full stop;
 //  * a loaded model has at least one point, all finite; counts that match its arrays; distinct
@@ -16,15 +13,11 @@
 //  * fitted, every point lies in the unit cube; unfitted again, the file's points come back bit
 //    for bit;
 //  * it draws into a small picture, with labels, without a fault.
-#include <tiny_obj_loader.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <istream>
 #include <set>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,26 +31,6 @@ namespace {
 
 using qv_fuzz::SameBits;
 using qv_fuzz::StartsWith;
-
-class MemoryBuffer : public std::streambuf {
- public:
-  explicit MemoryBuffer(std::string_view text) {
-    char* begin = const_cast<char*>(text.data());
-    setg(begin, begin, begin + text.size());
-  }
-};
-
-// tinyobjloader on unchecked text, as the reader calls it.
-void ReadUnchecked(std::string_view text) {
-  tinyobj::attrib_t attrib;
-  std::vector<tinyobj::shape_t> shapes;
-  std::vector<tinyobj::material_t> materials;
-  std::string warning;
-  std::string error;
-  MemoryBuffer buffer(text);
-  std::istream in(&buffer);
-  tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, nullptr, false, false);
-}
 
 WireModel Sentinel() {
   WireModel model;
@@ -73,8 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool obj = (data[0] & 1) != 0;
   const std::string path = obj ? "fuzz.obj" : "fuzz.xyz";
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-
-  if (obj) ReadUnchecked(text);
 
   WireModel model = Sentinel();
   std::string message;

@@ -44,7 +44,7 @@ class Lines {
   // The lines of the file open as fd, of which at most maxBytes are read.
   Lines(int fd, std::size_t maxBytes) : fd_(fd), maxBytes_(maxBytes) {}
 
-  // The next line; false at the end of the text, or when the file could not be read on (Problem).
+  // The next line; false at the end of the text, or when the file could not be read on (Failure).
   bool Next(std::string_view& line) {
     while (true) {
       const std::size_t length = text_.size() - position_;
@@ -58,7 +58,7 @@ class Lines {
           end = static_cast<std::size_t>(static_cast<const char*>(r) - start);
         }
         // A line is whole at its end, or at a "\r" whose next character is known.
-        if (end < length ? start[end] == '\n' || end + 1 < length || atEnd_ : atEnd_) {
+        if (end < length ? (start[end] == '\n' || end + 1 < length || atEnd_) : atEnd_) {
           line = std::string_view(start, end);
           position_ += std::min(end + 1, length);
           if (end + 1 < length && start[end] == '\r' && start[end + 1] == '\n') ++position_;

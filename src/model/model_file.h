@@ -42,8 +42,9 @@ enum class ModelFormat { kObj, kPointList };
 // The format by the name's ending (in any case): false for any other name.
 bool ModelFormatOf(const std::string& path, ModelFormat& format);
 
-// Reads the model file at path. True when it was loaded: model holds it, named by the last part
-// of path, unfitted. False when it was refused: message says why in one line, model untouched.
+// Reads the model file at path, kModelReadPieceBytes at a time. True when it was loaded: model
+// holds it, named by the last part of path, unfitted. False when it was refused: message says why
+// in one line, model untouched.
 bool ReadModelFile(const std::string& path, WireModel& model, std::string& message);
 
 // The same for the text of a file already in memory; path only names it in the messages and

@@ -2,8 +2,8 @@
 # Checks the Debian package the way a distribution would before shipping it:
 #   - lintian finds no error and no warning (a tag kept on purpose is overridden, with its
 #     reason, in packaging/lintian-overrides);
-#   - the control data has a computed Depends line and the file name follows Debian's
-#     quorvista_<version>_<arch>.deb;
+#   - the control data has a computed Depends line (without tinyobjloader, which the program
+#     does not use) and the file name follows Debian's quorvista_<version>_<arch>.deb;
 #   - every file is owned by root with the usual permissions, and each expected file is there;
 #   - desktop-file-validate accepts the menu entry, appstreamcli the AppStream metadata, and
 #     groff renders the manual page without a warning;
@@ -57,6 +57,10 @@ depends_names="$(tr ',|' '\n\n' <<<"$depends" | sed -e 's/^ *//' -e 's/[ (].*//'
 for lib in libc6 libstdc++6 libqt5widgets5 libopencv-core406; do
   grep -Fqx "$lib" <<<"$depends_names" || fail "Depends does not name $lib: $depends"
 done
+# OBJ files are read by the program's own reader: no OBJ library is linked or needed.
+if grep -q '^libtinyobjloader' <<<"$depends_names"; then
+  fail "Depends names tinyobjloader, which the program does not use: $depends"
+fi
 echo "Depends: $depends"
 
 # ---------------------------------------------------------------------------------------------
