@@ -272,7 +272,11 @@ void StudyWindow::WorkerFinished() {
   std::string message;
   StudyOutcome outcome =
       ReadStudyReply(workerConfig_, workerCamera_, workerReply_.toStdString(), *result, message);
-  if (!normal && outcome == StudyOutcome::kDone) outcome = StudyOutcome::kCalibrationFailed;
+  if (!normal) {
+    // Killed from outside, crashed, or refused its request: whatever it wrote is not trusted.
+    outcome = StudyOutcome::kCalibrationFailed;
+    message = "the study's calibration process ended without a result";
+  }
   Finished(outcome, std::move(result), message);
 }
 

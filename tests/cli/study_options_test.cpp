@@ -144,10 +144,12 @@ TEST(StudyOptions, AFitThatMissedTheTruthIsWrittenAndSaid) {
             "   data: [ -0.6, 0.3, 0.01, 0.02, 0. ]\n");
   CliRun run = RunArgs({"--camera", "trap.yml", "--study", "s.json", "--noise", "0"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err.rfind("quorvista: the calibration did not converge to the truth", 0), 0u)
-      << run.err;
-  EXPECT_NE(run.err.find("mean nothing"), std::string::npos);
-  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+  // One line, the last (a loaded machine may take long enough for progress lines before it).
+  const std::size_t at = run.err.rfind("quorvista: the calibration did not converge to the truth");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;
+  EXPECT_NE(run.err.find("mean nothing", at), std::string::npos);
+  EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1);
   const std::string json = qvtest::ReadFile("s.json");
   EXPECT_NE(json.find("\"fit_failed\": true,\n  \"fit_failure\": \"the calibration did not "
                       "converge to the truth"),

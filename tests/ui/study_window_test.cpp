@@ -205,6 +205,27 @@ TEST_F(StudyWindowTest, CancelCloseAndEscapeAnswerWithinASecond) {
   }
 }
 
+TEST_F(StudyWindowTest, AProcessKilledFromOutsideIsOneMessage) {
+  Open();
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  TypeInto(w.ViewsBox(), QStringLiteral("50"));
+  TypeInto(w.BoardBox(), QStringLiteral("30x30"));
+  ClickButton(w.RunButton());
+  const qint64 pid = w.WorkerProcessId();
+  ASSERT_GT(pid, 0);
+  QTest::qWait(300);
+  ModalAnswerer answerer;
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(WaitDone(10000));
+  EXPECT_EQ(w.Result(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&answerer] { return !answerer.Boxes().empty(); }, 5000));
+  ASSERT_EQ(answerer.Boxes().size(), 1u);
+  EXPECT_TRUE(answerer.Boxes()[0].text.contains(QStringLiteral("ended without a result")))
+      << answerer.Boxes()[0].text.toStdString();
+  EXPECT_TRUE(w.RunButton()->isEnabled());
+}
+
 TEST_F(StudyWindowTest, AFitThatMissedTheTruthIsSaid) {
   Open();
   dlg_->ToggleStudy();
