@@ -134,12 +134,56 @@ void AddStudyOptions(OptionTable& table) {
   table.checks.push_back(StudyFile);
 }
 
+StudyProgressReport::StudyProgressReport(std::FILE* err, int trials,
+                                         std::chrono::milliseconds quietTime,
+                                         std::chrono::milliseconds every)
+    : err_(err),
+      trials_(trials),
+      quietTime_(quietTime),
+      every_(every),
+      start_(std::chrono::steady_clock::now()),
+      thread_([this] { Report(); }) {}
+
+StudyProgressReport::~StudyProgressReport() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void StudyProgressReport::Finished(int finished) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  finished_ = finished;
+}
+
+void StudyProgressReport::Report() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  auto next = start_ + quietTime_;
+  for (;;) {
+    if (wake_.wait_until(lock, next, [this] { return stop_; })) return;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+    std::fprintf(err_, "quorvista: study running for %lld s, %d of %d trials done\n",
+                 static_cast<long long>(seconds.count()), finished_, trials_);
+    std::fflush(err_);
+    next += every_;
+  }
+}
+
 int RunStudyOutputs(const ViewerState& state, const CommandLine& command, std::FILE* err) {
   if (command.study.path.empty()) return kExitOk;
   StudyResult result;
   std::string message;
-  const StudyOutcome outcome =
-      RunStudy(command.study.config, CurrentIntrinsics(state), result, message);
+  StudyOutcome outcome;
+  {
+    StudyProgressReport report(err, command.study.config.trials, kStudyQuietTime,
+                               kStudyReportEvery);
+    StudyControl control;
+    control.progress = [&report](int finished, int) { report.Finished(finished); };
+    outcome = RunStudy(command.study.config, CurrentIntrinsics(state), result, message, control);
+  }
   if (outcome != StudyOutcome::kDone) {
     std::fprintf(err, "quorvista: %s\n", message.c_str());
     // A calibration OpenCV refuses fails the run; anything else is a value that cannot be used.
@@ -151,5 +195,6 @@ int RunStudyOutputs(const ViewerState& state, const CommandLine& command, std::F
                  PrintableText(command.study.path).c_str());
     return kExitFileError;
   }
+  if (!result.fitFailure.empty()) std::fprintf(err, "quorvista: %s\n", result.fitFailure.c_str());
   return kExitOk;
 }

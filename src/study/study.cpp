@@ -14,6 +14,7 @@
 #include "geometry/camera_model.h"
 #include "geometry/pixel_ray.h"
 #include "geometry/projection.h"
+#include "settings/number_text.h"
 #include "study/study_random.h"
 
 namespace {
@@ -80,6 +81,14 @@ bool UsableCamera(const CameraIntrinsics& c) {
 double RoundedToFloat(double v) {
   volatile float rounded = static_cast<float>(v);
   return rounded;
+}
+
+// Three significant digits, for a message: 2.22, 0.0513.
+std::string ShortNumber(double value) {
+  if (!std::isfinite(value) || value == 0.0) return FormatDouble15(value);
+  const double scale =
+      std::pow(10.0, 2 - static_cast<int>(std::floor(std::log10(std::abs(value)))));
+  return FormatDouble15(std::round(value * scale) / scale);
 }
 
 double PixelError(const CameraModel& estimate, double x, double y, double u, double v) {
@@ -430,18 +439,28 @@ double StudyCoverage(const std::vector<StudyView>& views, int width, int height)
   return held / 100.0;
 }
 
-StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
-                      StudyResult& result, std::string& message, const StudyControl& control) {
+bool FitConverged(double rms, double noise) {
+  return rms <= kFitNoiseFactor * noise + kFitSlackPixels;
+}
+
+StudyOutcome PrepareStudy(const StudyConfig& config, const CameraIntrinsics& camera,
+                          StudyResult& study, std::string& message) {
   message = CheckStudyConfig(config);
   if (!message.empty()) return StudyOutcome::kRefused;
-  StudyResult study;
-  study.config = config;
-  study.truth = camera;
-  if (!PlaceStudyViews(config, camera, study.views, message)) return StudyOutcome::kRefused;
-  study.points = config.views * config.boardWidth * config.boardHeight;
-  study.parameters = kStudyParameters + 6 * config.views;
-  study.stdCorrection = StdCorrection(study.points, config.views);
+  StudyResult prepared;
+  prepared.config = config;
+  prepared.truth = camera;
+  if (!PlaceStudyViews(config, camera, prepared.views, message)) return StudyOutcome::kRefused;
+  prepared.points = config.views * config.boardWidth * config.boardHeight;
+  prepared.parameters = kStudyParameters + 6 * config.views;
+  prepared.stdCorrection = StdCorrection(prepared.points, config.views);
+  study = std::move(prepared);
+  return StudyOutcome::kDone;
+}
 
+StudyOutcome RunStudyTrials(StudyResult& study, std::string& message, const StudyControl& control) {
+  const StudyConfig& config = study.config;
+  const CameraIntrinsics& camera = study.truth;
   const int trials = config.trials;
   std::vector<StudyCalibration> calibrations(trials);
   std::vector<std::string> refusals(trials);
@@ -489,8 +508,6 @@ StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
   }
 
   study.calibration = calibrations[0];
-  study.coverage = StudyCoverage(study.views, camera.width, camera.height);
-  study.lens = MeasureLensError(camera, study.calibration.estimate);
   for (int i = 0; i < kStudyParameters; ++i) {
     double sum = 0.0;
     double sumOpenCv = 0.0;
@@ -511,6 +528,46 @@ StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
     f.meanStdOpenCv = sumOpenCv / trials;
     f.meanStdCorrected = sumCorrected / trials;
   }
+  study.failedFits = 0;
+  study.worstRms = calibrations[0].rms;
+  for (const StudyCalibration& c : calibrations) {
+    if (!FitConverged(c.rms, config.noise)) ++study.failedFits;
+    study.worstRms = std::max(study.worstRms, c.rms);
+  }
+  return StudyOutcome::kDone;
+}
+
+void FinishStudy(StudyResult& study) {
+  study.coverage = StudyCoverage(study.views, study.truth.width, study.truth.height);
+  study.lens = MeasureLensError(study.truth, study.calibration.estimate);
+  study.fitFailure.clear();
+  if (study.failedFits == 0) return;
+  const int trials = study.config.trials;
+  const std::string limit = "more than " + FormatDouble15(kFitNoiseFactor) + " x noise + " +
+                            FormatDouble15(kFitSlackPixels) + " px";
+  const std::string noise = FormatDouble15(study.config.noise);
+  if (trials == 1) {
+    study.fitFailure = "the calibration did not converge to the truth: its RMS of " +
+                       ShortNumber(study.calibration.rms) + " px is far above the noise of " +
+                       noise + " px (" + limit +
+                       "), so its standard deviations and the errors in them mean nothing";
+  } else {
+    study.fitFailure = "the calibration did not converge to the truth in " +
+                       std::to_string(study.failedFits) + " of " + std::to_string(trials) +
+                       " trials: RMS up to " + ShortNumber(study.worstRms) +
+                       " px against a noise of " + noise + " px (" + limit +
+                       "), so their standard deviations and the errors in them mean nothing";
+  }
+}
+
+StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
+                      StudyResult& result, std::string& message, const StudyControl& control) {
+  StudyResult study;
+  StudyOutcome outcome = PrepareStudy(config, camera, study, message);
+  if (outcome != StudyOutcome::kDone) return outcome;
+  outcome = RunStudyTrials(study, message, control);
+  if (outcome != StudyOutcome::kDone) return outcome;
+  FinishStudy(study);
   result = std::move(study);
   return StudyOutcome::kDone;
 }

@@ -53,6 +53,21 @@
 //
 // Trials run on std::thread workers (hardware_concurrency unless told), each trial independent
 // and stored by its index, so the result does not depend on the number of threads.
+//
+// The fit check: a fit that reached the truth leaves residuals of the size of the noise (OpenCV's
+// RMS is about sqrt(2) sigma, the norm of a 2D residual). A trial whose RMS is above
+// kFitNoiseFactor * noise + kFitSlackPixels did not converge to the truth (a strong lens can hold
+// Levenberg-Marquardt in a false minimum: k1 = -0.6, k2 = 0.3, p1 = 0.01, p2 = 0.02 on the
+// start-up camera leaves an RMS of 2.2 px without noise, fx 334 against 300, and OpenCV's own
+// calibration does the same even started from the truth). Its standard deviations then describe
+// the curvature at a wrong point and mean nothing; the result says so (StudyResult::fitFailure).
+//
+// RunStudy is three steps, also offered one by one so that the calibrations can run where they
+// can be stopped (the window runs them in a child process it can kill, study/study_worker.h):
+// PrepareStudy checks the config and places the views, RunStudyTrials calibrates every trial and
+// sums them up, FinishStudy measures what follows from the calibration of trial 0. Each step is
+// deterministic, so a result put together from steps run in two processes of the same build is
+// the result of RunStudy bit for bit.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -170,6 +185,12 @@ struct TrialFigures {
   double meanStdCorrected = 0.0;
 };
 
+constexpr double kFitNoiseFactor = 2.0;
+constexpr double kFitSlackPixels = 0.05;
+
+// Whether a calibration with this RMS reached the truth behind points with this noise.
+bool FitConverged(double rms, double noise);
+
 struct StudyResult {
   StudyConfig config;
   CameraIntrinsics truth;
@@ -181,6 +202,12 @@ struct StudyResult {
   double coverage = 0.0;
   LensError lens;
   std::array<TrialFigures, kStudyParameters> trials{};
+  int failedFits = 0;     // trials whose fit did not converge (FitConverged)
+  double worstRms = 0.0;  // the largest RMS over the trials
+  // Empty when every trial's fit converged; otherwise one line saying that the calibration did
+  // not converge to the truth, with the RMS against the noise, and that its standard deviations
+  // (and the errors in them) mean nothing.
+  std::string fitFailure;
 };
 
 // Progress and cancellation, both optional. progress is called from the worker threads (one call
@@ -199,3 +226,13 @@ enum class StudyOutcome { kDone, kRefused, kCalibrationFailed, kCancelled };
 // are several); kCancelled: control.cancel was set.
 StudyOutcome RunStudy(const StudyConfig& config, const CameraIntrinsics& camera,
                       StudyResult& result, std::string& message, const StudyControl& control = {});
+
+// The steps of RunStudy. PrepareStudy: kDone with study holding the config, the truth, the views,
+// N, P and the correction, or kRefused (study untouched). RunStudyTrials: kDone with
+// study.calibration, study.trials, study.failedFits and study.worstRms set, or kCalibrationFailed
+// / kCancelled (study untouched). FinishStudy: the coverage, the lens error and the fit failure.
+StudyOutcome PrepareStudy(const StudyConfig& config, const CameraIntrinsics& camera,
+                          StudyResult& study, std::string& message);
+StudyOutcome RunStudyTrials(StudyResult& study, std::string& message,
+                            const StudyControl& control = {});
+void FinishStudy(StudyResult& study);

@@ -1,6 +1,7 @@
 #include "study/study_json.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "settings/number_text.h"
 
@@ -15,6 +16,24 @@ std::string Array3(const double* values) {
 }
 
 std::string Bool(bool value) { return value ? "true" : "false"; }
+
+// A JSON string: quotes, backslashes and control characters escaped.
+std::string Text(const std::string& value) {
+  std::string text = "\"";
+  for (const char c : value) {
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      text += escaped;
+    } else {
+      text += c;
+    }
+  }
+  return text + "\"";
+}
 
 }  // namespace
 
@@ -39,6 +58,10 @@ std::string FormatStudyJson(const StudyResult& r) {
   text += "  \"fitted_parameters\": " + FormatInt(r.parameters) + ",\n";
   text += "  \"std_correction\": " + Number(r.stdCorrection) + ",\n";
   text += "  \"rms\": " + Number(cal.rms) + ",\n";
+  text += "  \"fit_failed\": " + Bool(!r.fitFailure.empty()) + ",\n";
+  text +=
+      "  \"fit_failure\": " + (r.fitFailure.empty() ? std::string("null") : Text(r.fitFailure)) +
+      ",\n";
   text += "  \"coverage\": " + Number(r.coverage) + ",\n";
   text += "  \"parameters\": {\n";
   for (int i = 0; i < kStudyParameters; ++i) {

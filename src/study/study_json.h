@@ -11,6 +11,9 @@
 //   fitted_parameters   P = 8 + 6 * views
 //   std_correction      sqrt((N - P) / (2N - P)): corrected = OpenCV's standard deviation times this
 //   rms                 OpenCV's RMS reprojection error, pixels
+//   fit_failed          true when some trial's RMS is more than 2 x noise + 0.05 px: the fit did
+//                       not converge to the truth and its standard deviations mean nothing
+//   fit_failure         the one-line reason when fit_failed, otherwise null
 //   coverage            share of the 10 x 10 image cells holding a corner
 //   parameters          per parameter (fx fy cx cy k1 k2 p1 p2) {truth, estimate, error,
 //                       std_opencv, std_corrected, error_sigmas (error / std_corrected),

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
@@ -20,8 +22,12 @@
 #include <opencv2/core.hpp>
 
 #include "study/study_pictures.h"
+#include "study/study_worker.h"
 
 namespace {
+
+// How long the window's end waits for a killed study process to be reaped.
+constexpr int kReapMilliseconds = 2000;
 
 // The table's columns.
 constexpr const char* kColumns[] = {"truth",        "estimate",     "error",       "std OpenCV",
@@ -70,6 +76,7 @@ StudyWindow::StudyWindow(QWidget* parent, Hooks hooks)
       progress_(new QProgressBar(this)),
       table_(new QTableWidget(kStudyParameters, kColumnCount, this)),
       summary_(new QLabel(this)),
+      fitWarning_(new QLabel(this)),
       coverage_(new QLabel(this)),
       lens_(new QLabel(this)) {
   setWindowTitle(QString::fromUtf8(kStudyWindowTitle));
@@ -102,6 +109,10 @@ StudyWindow::StudyWindow(QWidget* parent, Hooks hooks)
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  fitWarning_->setWordWrap(true);
+  fitWarning_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  fitWarning_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  fitWarning_->hide();
   coverage_->setFixedSize(kStudyPictureWidth, kStudyPictureHeight);
   lens_->setFixedSize(kStudyPictureWidth, kStudyPictureHeight);
   coverage_->setToolTip(QStringLiteral("every view's corners, one colour per view"));
@@ -111,6 +122,7 @@ StudyWindow::StudyWindow(QWidget* parent, Hooks hooks)
   pictures->addWidget(coverage_);
   pictures->addWidget(lens_);
   auto* right = new QVBoxLayout;
+  right->addWidget(fitWarning_);
   right->addWidget(table_, 1);
   right->addWidget(summary_);
   right->addLayout(pictures);
@@ -127,7 +139,12 @@ StudyWindow::StudyWindow(QWidget* parent, Hooks hooks)
   resize(1100, 620);
 }
 
-StudyWindow::~StudyWindow() { StopWorker(); }
+StudyWindow::~StudyWindow() {
+  StopWorker();
+  // Processes killed but not yet reaped: killed, they end within moments; waiting here (as
+  // QProcess's destructor would, with a warning) only collects them.
+  for (QProcess* process : findChildren<QProcess*>()) process->waitForFinished(kReapMilliseconds);
+}
 
 void StudyWindow::SetRunning(bool running) {
   running_ = running;
@@ -178,41 +195,101 @@ void StudyWindow::Run() {
   }
   const CameraIntrinsics camera = hooks_.camera ? hooks_.camera() : CameraIntrinsics();
   StopWorker();
-  cancelRequested_ = false;
+  workerConfig_ = config;
+  workerCamera_ = camera;
+  workerReply_.clear();
+  workerReadUpTo_ = 0;
   progress_->setRange(0, config.trials);
   progress_->setValue(0);
   summary_->setText(QStringLiteral("running..."));
+  fitWarning_->hide();
   SetRunning(true);
-  worker_ = std::thread([this, config, camera] {
-    StudyControl control;
-    control.cancel = &cancelRequested_;
-    control.progress = [this](int finished, int) {
-      QMetaObject::invokeMethod(
-          this, [this, finished] { progress_->setValue(finished); }, Qt::QueuedConnection);
-    };
-    auto result = std::make_shared<StudyResult>();
-    std::string message;
-    const StudyOutcome outcome = RunStudy(config, camera, *result, message, control);
-    QMetaObject::invokeMethod(
-        this, [this, outcome, result, message] { Finished(outcome, result, message); },
-        Qt::QueuedConnection);
+  // The child is this program (see study/study_worker.h); its messages on stderr, if any, go to
+  // ours.
+  worker_ = new QProcess(this);
+  worker_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  connect(worker_, &QProcess::readyReadStandardOutput, this, &StudyWindow::ReadWorker);
+  connect(worker_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+          &StudyWindow::WorkerFinished);
+  connect(worker_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    if (error == QProcess::FailedToStart) WorkerFailedToStart();
   });
+  worker_->start(QCoreApplication::applicationFilePath(),
+                 {QString::fromUtf8(kStudyWorkerArgument)});
+  if (worker_ == nullptr) return;  // it could not start, and that has been said
+  worker_->write(QByteArray::fromStdString(FormatStudyRequest(config, camera) + "\n"));
+  worker_->closeWriteChannel();
+}
+
+qint64 StudyWindow::WorkerProcessId() const {
+  return worker_ != nullptr ? worker_->processId() : 0;
 }
 
 void StudyWindow::Cancel() {
-  if (running_) cancelRequested_ = true;
+  if (!running_) return;
+  StopWorker();
+  SetRunning(false);
+  summary_->setText(QStringLiteral("the study was cancelled"));
 }
 
 void StudyWindow::StopWorker() {
-  if (worker_.joinable()) {
-    cancelRequested_ = true;
-    worker_.join();
+  if (worker_ == nullptr) return;
+  QProcess* process = worker_;
+  worker_ = nullptr;
+  disconnect(process, nullptr, this, nullptr);
+  if (process->state() == QProcess::NotRunning) {
+    process->deleteLater();
+    return;
   }
+  // Killed, not waited for: the process object goes when the child has ended (or with the
+  // window, whose destruction then waits only for a process already killed).
+  connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
+          &QObject::deleteLater);
+  process->kill();
 }
 
-void StudyWindow::Finished(StudyOutcome outcome, std::shared_ptr<StudyResult> result,
+void StudyWindow::ReadWorker() {
+  if (worker_ == nullptr) return;
+  workerReply_ += worker_->readAllStandardOutput();
+  int finished = -1;
+  int total = 0;
+  for (int end = workerReply_.indexOf('\n', workerReadUpTo_); end >= 0;
+       end = workerReply_.indexOf('\n', workerReadUpTo_)) {
+    const std::string line = workerReply_.mid(workerReadUpTo_, end - workerReadUpTo_).toStdString();
+    workerReadUpTo_ = end + 1;
+    int f = 0;
+    if (ReadProgressLine(line, f, total)) finished = f;
+  }
+  if (finished >= 0) progress_->setValue(finished);
+}
+
+void StudyWindow::WorkerFinished() {
+  if (worker_ == nullptr) return;
+  ReadWorker();
+  const bool normal = worker_->exitStatus() == QProcess::NormalExit && worker_->exitCode() == 0;
+  StopWorker();
+  auto result = std::make_unique<StudyResult>();
+  std::string message;
+  StudyOutcome outcome =
+      ReadStudyReply(workerConfig_, workerCamera_, workerReply_.toStdString(), *result, message);
+  if (!normal) {
+    // Killed from outside, crashed, or refused its request: whatever it wrote is not trusted.
+    outcome = StudyOutcome::kCalibrationFailed;
+    message = "the study's calibration process ended without a result";
+  }
+  Finished(outcome, std::move(result), message);
+}
+
+void StudyWindow::WorkerFailedToStart() {
+  if (worker_ == nullptr) return;
+  const std::string why = worker_->errorString().toStdString();
+  StopWorker();
+  Finished(StudyOutcome::kCalibrationFailed, nullptr,
+           "the study's calibration process could not start: " + why);
+}
+
+void StudyWindow::Finished(StudyOutcome outcome, std::unique_ptr<StudyResult> result,
                            const std::string& message) {
-  if (worker_.joinable()) worker_.join();  // its last step was to post this
   SetRunning(false);
   if (outcome != StudyOutcome::kDone) {
     summary_->setText(QString::fromStdString(message));
@@ -222,7 +299,8 @@ void StudyWindow::Finished(StudyOutcome outcome, std::shared_ptr<StudyResult> re
     }
     return;
   }
-  result_ = std::make_unique<StudyResult>(std::move(*result));
+  progress_->setValue(progress_->maximum());
+  result_ = std::move(result);
   SetRunning(false);  // again: Use Estimate now has an estimate to give
   ShowResult();
   if (hooks_.resultChanged) hooks_.resultChanged();
@@ -268,6 +346,14 @@ void StudyWindow::ShowResult() {
               "\"std correct\" divides them by it.")
               .arg(Number(1.0 / r.stdCorrection));
   summary_->setText(text);
+  if (r.fitFailure.empty()) {
+    fitWarning_->hide();
+  } else {
+    QString warning = QString::fromStdString(r.fitFailure);
+    warning[0] = warning[0].toUpper();
+    fitWarning_->setText(warning + QLatin1Char('.'));
+    fitWarning_->show();
+  }
   cv::Mat picture(kStudyPictureHeight, kStudyPictureWidth, CV_8UC3);
   DrawCoverage(r, picture);
   coverage_->setPixmap(PixmapOf(picture));
@@ -282,8 +368,7 @@ void StudyWindow::UseEstimate() {
 }
 
 void StudyWindow::closeEvent(QCloseEvent* event) {
-  StopWorker();
-  SetRunning(false);
+  Cancel();
   QWidget::closeEvent(event);
   closing_ = true;
   if (hooks_.resultChanged) hooks_.resultChanged();

@@ -3,17 +3,18 @@
 // in use, "Run", and what the study found: a table of the figures, the coverage picture, the lens
 // error map and "Use Estimate".
 //
-// The study runs on a thread of its own (which runs the trials on all cores), so that the dialog,
-// the pictures and the navigation keys stay responsive; a progress bar counts the trials and
-// "Cancel" stops the study between trials. Results arrive through the window's event queue and
-// are shown only while the window exists: closing it cancels the study and waits for its thread.
-// While the window is shown with a result, the dialog draws each view's board in the overview.
+// The study's calibrations run in a child process (study/study_worker.h says why and how), so
+// that the dialog, the pictures and the navigation keys stay responsive, and so that "Cancel",
+// closing the window and closing the program answer at once whatever OpenCV is doing: the child
+// is killed and nothing of it is waited for on this thread (it is reaped when it has died). A
+// progress bar counts the trials the child reports. The child's reply is read through the event
+// queue, and only while its study is the window's current one. While the window is shown with a
+// result, the dialog draws each view's board in the overview.
+#include <QByteArray>
 #include <QWidget>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "calibration/calibration_file.h"
 #include "study/study.h"
@@ -21,6 +22,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProcess;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -48,7 +50,7 @@ class StudyWindow : public QWidget {
   // "Run": reads the inputs (a bad one is reported through hooks.warn and nothing starts) and
   // starts the study on the camera in use. Nothing happens while a study runs.
   void Run();
-  // "Cancel": asks the running study to stop after the trials under way.
+  // "Cancel": kills the running study's process; the window is ready for the next "Run" at once.
   void Cancel();
   // "Use Estimate": hands the last result's estimate to hooks.useEstimate.
   void UseEstimate();
@@ -75,6 +77,10 @@ class StudyWindow : public QWidget {
   QProgressBar* Progress() const { return progress_; }
   QTableWidget* Table() const { return table_; }
   QLabel* Summary() const { return summary_; }
+  // The warning that the fit did not converge to the truth (hidden when it did).
+  QLabel* FitWarning() const { return fitWarning_; }
+  // The process id of the running study's process, 0 when none runs.
+  qint64 WorkerProcessId() const;
   QLabel* CoveragePicture() const { return coverage_; }
   QLabel* LensPicture() const { return lens_; }
 
@@ -84,9 +90,14 @@ class StudyWindow : public QWidget {
 
  private:
   bool ReadInputs(StudyConfig& config, QString& problem) const;
-  void Finished(StudyOutcome outcome, std::shared_ptr<StudyResult> result,
+  void ReadWorker();
+  void WorkerFinished();
+  void WorkerFailedToStart();
+  void Finished(StudyOutcome outcome, std::unique_ptr<StudyResult> result,
                 const std::string& message);
   void ShowResult();
+  // Kills the running study's process, if any, without waiting for it; it deletes itself once it
+  // has ended.
   void StopWorker();
   void SetRunning(bool running);
 
@@ -104,11 +115,16 @@ class StudyWindow : public QWidget {
   QProgressBar* progress_;
   QTableWidget* table_;
   QLabel* summary_;
+  QLabel* fitWarning_;
   QLabel* coverage_;
   QLabel* lens_;
 
-  std::thread worker_;
-  std::atomic<bool> cancelRequested_{false};
+  // The running study: its process, its inputs and what it has written so far.
+  QProcess* worker_ = nullptr;
+  StudyConfig workerConfig_;
+  CameraIntrinsics workerCamera_;
+  QByteArray workerReply_;
+  int workerReadUpTo_ = 0;  // the bytes of workerReply_ already searched for progress lines
   bool running_ = false;
   bool closing_ = false;
   std::unique_ptr<StudyResult> result_;

@@ -2,11 +2,17 @@
 // nothing is written); a setting of the study without --study is refused; the options reach the
 // study (the file holds exactly the JSON of the same study run directly, on the camera the run
 // starts from); views that cannot be placed are a usage error, a calibration without a finite
-// estimate is status 1; and the same command gives the same file bit for bit.
+// estimate is status 1; and the same command gives the same file bit for bit. A fit that did not
+// converge is written with fit_failed and said in one line on stderr (status 0). A study that
+// runs long reports its progress on stderr, even while one calibration holds it, and stops
+// reporting when it ends; a quick study prints nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -125,6 +131,77 @@ TEST(StudyOptions, UnplaceableViewsAndFailedCalibrations) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "quorvista: OpenCV's calibration gave no finite estimate\n");
   EXPECT_FALSE(Exists("s.json"));
+}
+
+TEST(StudyOptions, AFitThatMissedTheTruthIsWrittenAndSaid) {
+  TempWorkDir dir;
+  // The start-up camera with a strong lens: the optimiser stops 2.2 px from the points.
+  dir.Write("trap.yml",
+            "%YAML:1.0\n---\nimage_width: 640\nimage_height: 480\n"
+            "camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n   dt: d\n"
+            "   data: [ 300., 0., 320., 0., 300., 240., 0., 0., 1. ]\n"
+            "distortion_coefficients: !!opencv-matrix\n   rows: 1\n   cols: 5\n   dt: d\n"
+            "   data: [ -0.6, 0.3, 0.01, 0.02, 0. ]\n");
+  CliRun run = RunArgs({"--camera", "trap.yml", "--study", "s.json", "--noise", "0"});
+  EXPECT_EQ(run.status, 0);
+  // One line, the last (a loaded machine may take long enough for progress lines before it).
+  const std::size_t at = run.err.rfind("quorvista: the calibration did not converge to the truth");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_TRUE(at == 0 || run.err[at - 1] == '\n') << run.err;
+  EXPECT_NE(run.err.find("mean nothing", at), std::string::npos);
+  EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1);
+  const std::string json = qvtest::ReadFile("s.json");
+  EXPECT_NE(json.find("\"fit_failed\": true,\n  \"fit_failure\": \"the calibration did not "
+                      "converge to the truth"),
+            std::string::npos)
+      << json;
+
+  // The start-up camera itself converges: nothing said, and the JSON says so too.
+  run = RunArgs({"--study", "s.json", "--noise", "0.5"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(qvtest::ReadFile("s.json").find("\"fit_failed\": false,\n  \"fit_failure\": null,\n"),
+            std::string::npos);
+}
+
+TEST(StudyOptions, ALongStudyReportsItsProgress) {
+  // The report's own clock, shortened: a study of one long calibration (no trial finishes for a
+  // while) still reports, and the lines stop when the report ends.
+  std::FILE* err = std::tmpfile();
+  {
+    StudyProgressReport report(err, 3, std::chrono::milliseconds(100),
+                               std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    report.Finished(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string text = Drain(err);
+  EXPECT_EQ(text.rfind("quorvista: study running for 0 s, 0 of 3 trials done\n", 0), 0u) << text;
+  EXPECT_NE(text.find(", 2 of 3 trials done\n"), std::string::npos) << text;
+  std::size_t lines = 0;
+  for (char c : text) lines += c == '\n' ? 1 : 0;
+  // About 7 reports at 100, 200, ... 700 ms; a loaded machine may drop some, never add.
+  EXPECT_GE(lines, 3u) << text;
+  EXPECT_LE(lines, 8u) << text;
+
+  // The command line's own clock: a study of a few seconds (many views of a large board, a
+  // single calibration) reports after kStudyQuietTime and not before; stdout stays empty.
+  TempWorkDir dir;
+  const auto start = std::chrono::steady_clock::now();
+  const CliRun run = RunArgs({"--study", "s.json", "--views", "60", "--board", "20x20"});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::cout << "a study of 60 views of 20 x 20 took " << seconds << " s: " << run.err;
+  if (seconds < 2.9) {
+    EXPECT_EQ(run.err, "");
+  }
+  if (seconds > 3.2) {
+    EXPECT_EQ(run.err.rfind("quorvista: study running for 3 s, 0 of 1 trials done\n", 0), 0u)
+        << run.err;
+  }
 }
 
 }  // namespace

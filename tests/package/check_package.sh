@@ -186,4 +186,16 @@ echo "quorvista --render out.png: $picture"
 [ "$picture" = "PNG 640 480 Gray 8" ] ||
   fail "the rendered out.png is '$picture', not 'PNG 640 480 Gray 8'"
 
+# The study window runs its calibrations in a child process that is the program itself: the
+# installed program must answer that request (a tiny study) with a complete reply.
+set +e
+worker_out="$(echo "study 2 0 3 3 0.1 1 1 0 300 300 320 240 0 0 0 0 640 480" |
+  "${headless[@]}" "$program" --study-worker 2>&1)"
+worker_status=$?
+set -e
+[ "$worker_status" -eq 0 ] || fail "quorvista --study-worker exited with status $worker_status"
+grep -qx 'outcome done' <<<"$worker_out" && [ "$(tail -n 1 <<<"$worker_out")" = end ] ||
+  fail "quorvista --study-worker gave no complete reply: $worker_out"
+echo "quorvista --study-worker: a complete reply of $(wc -l <<<"$worker_out") lines"
+
 echo "check_package: all checks passed for $(basename "$deb")"

@@ -16,6 +16,10 @@
 // * Views only in the middle of the image leave the corners of the lens guessed: the lens error
 //   at the image corners must be larger than with views covering the image, for the same number
 //   of views and the same noise, on a table of cameras.
+// * A fit that did not reach the truth is said, not shown as an estimate: on a table of cameras
+//   and noises the study flags exactly the fits whose estimate lies many of its own standard
+//   deviations from the truth (the independent mark of a false minimum), and leaves the others
+//   alone; NaN never passes the check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +87,8 @@ TEST(StudyExactness, WithoutNoiseTheEstimateIsTheTruth) {
     floorAbsolute = std::max(floorAbsolute, cameraAbsolute);
     // The float rounding of the image points is all that is left.
     EXPECT_LT(result.calibration.rms, 1e-4);
+    EXPECT_EQ(result.failedFits, 0);
+    EXPECT_EQ(result.fitFailure, "");
   }
   std::cout << "measured floor: relative " << floorRelative << " (fx fy cx cy), absolute "
             << floorAbsolute << " (k1 k2 p1 p2)\n";
@@ -125,6 +131,77 @@ TEST(StudyCoverage, CentreOnlyLeavesTheCornersWorse) {
     EXPECT_GT(centre.lens.cornerMax, covering.lens.cornerMax);
     EXPECT_GT(covering.coverage, centre.coverage);
   }
+}
+
+// The largest |estimate - truth| / corrected standard deviation over the eight parameters.
+double LargestSigmas(const StudyResult& r) {
+  const auto truth = ParameterValues(r.truth);
+  const auto estimate = ParameterValues(r.calibration.estimate);
+  double largest = 0.0;
+  for (int i = 0; i < kStudyParameters; ++i) {
+    largest = std::max(largest, std::fabs(estimate[i] - truth[i]) / r.calibration.stdCorrected[i]);
+  }
+  return largest;
+}
+
+TEST(StudyFitCheck, AFitThatMissedTheTruthIsSaid) {
+  // The start-up camera, and the same with a strong lens that holds the optimiser in a false
+  // minimum (RMS 2.2 px without noise).
+  const CameraIntrinsics startUp{300.0, 300.0, 320.0, 240.0, 0.0, 0.0, 0.0, 0.0, 640, 480};
+  const CameraIntrinsics trapped{300.0, 300.0, 320.0, 240.0, -0.6, 0.3, 0.01, 0.02, 640, 480};
+  struct Case {
+    const char* name;
+    CameraIntrinsics camera;
+    double noise;
+    int trials;
+    bool fails;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"start_up_no_noise", startUp, 0.0, 1, false},
+      {"start_up_noise", startUp, 0.5, 1, false},
+      {"mild_barrel_noise", kCameras[1].camera, 1.0, 1, false},
+      {"strong_barrel_noise", kCameras[2].camera, 0.3, 1, false},
+      {"trapped_no_noise", trapped, 0.0, 1, true},
+      {"trapped_noise", trapped, 0.2, 1, true},
+      {"trapped_trials", trapped, 0.1, 3, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudyConfig config;
+    config.noise = c.noise;
+    config.trials = c.trials;
+    const StudyResult r = RunOrFail(c.camera, config);
+    const double sigmas = LargestSigmas(r);
+    std::cout << c.name << ": RMS " << r.calibration.rms << ", largest error " << sigmas
+              << " sigmas, " << r.failedFits << " failed fits\n";
+    EXPECT_EQ(r.fitFailure.empty(), !c.fails) << r.fitFailure;
+    if (c.fails) {
+      // The estimate really is far from the truth, by its own figures.
+      EXPECT_GT(sigmas, 5.0);
+      EXPECT_GT(r.calibration.rms, kFitNoiseFactor * c.noise + kFitSlackPixels);
+      EXPECT_EQ(r.failedFits, c.trials);
+      EXPECT_NE(r.fitFailure.find("did not converge to the truth"), std::string::npos);
+      EXPECT_NE(r.fitFailure.find("standard deviations"), std::string::npos);
+      EXPECT_NE(r.fitFailure.find("mean nothing"), std::string::npos);
+      EXPECT_EQ(r.fitFailure.find('\n'), std::string::npos);
+      if (c.trials > 1) {
+        EXPECT_NE(r.fitFailure.find("in 3 of 3 trials"), std::string::npos) << r.fitFailure;
+      }
+    } else {
+      EXPECT_LT(sigmas, 5.0);  // NaN fails
+      EXPECT_EQ(r.failedFits, 0);
+    }
+  }
+}
+
+TEST(StudyFitCheck, TheBoundIsTwiceTheNoisePlusATwentiethOfAPixel) {
+  EXPECT_TRUE(FitConverged(1.05, 0.5));
+  EXPECT_FALSE(FitConverged(std::nextafter(1.05, 2.0), 0.5));
+  EXPECT_TRUE(FitConverged(0.05, 0.0));
+  EXPECT_FALSE(FitConverged(0.051, 0.0));
+  EXPECT_FALSE(FitConverged(std::nan(""), 0.5));
 }
 
 }  // namespace

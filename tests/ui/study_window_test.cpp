@@ -5,8 +5,10 @@
 // table holds the same figures as RunStudy on the same inputs (the study is deterministic), the
 // two pictures are drawn, and the overview shows exactly DrawOverview with the study's board
 // outlines (and without them once the window is closed). "Use Estimate" puts the estimate into
-// the boxes and the camera as "Apply" would. "Cancel" stops a long study between trials, and a bad
-// input is reported in one message box without starting anything.
+// the boxes and the camera as "Apply" would. "Cancel", closing the window and Escape stop a long
+// study within a second, even inside one calibration that would run for a minute, and its process
+// is gone (no core left busy). A fit that did not converge to the truth is said above the table. A
+// bad input is reported in one message box without starting anything.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
@@ -16,6 +18,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <iostream>
 #include <opencv2/core.hpp>
 
 #include "render/overview.h"
@@ -137,6 +143,117 @@ TEST_F(StudyWindowTest, KeysWalkWhileItRunsAndCancelStops) {
   EXPECT_TRUE(w.Summary()->text().contains(QStringLiteral("cancelled")));
   EXPECT_LT(w.Progress()->value(), 2000);
   EXPECT_TRUE(w.RunButton()->isEnabled());
+}
+
+// Whether the process pid has ended and been reaped.
+bool ProcessGone(qint64 pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+TEST_F(StudyWindowTest, CancelCloseAndEscapeAnswerWithinASecond) {
+  // 50 views of a 30 x 30 board: one calibration of about a minute and a half, with no trial
+  // finished before it ends.
+  enum Stop { kCancel, kClose, kEscape };
+  const struct {
+    const char* name;
+    Stop stop;
+  } cases[] = {{"cancel", kCancel}, {"close", kClose}, {"escape", kEscape}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open();
+    dlg_->ToggleStudy();
+    StudyWindow& w = dlg_->Study();
+    TypeInto(w.ViewsBox(), QStringLiteral("50"));
+    TypeInto(w.BoardBox(), QStringLiteral("30x30"));
+    ClickButton(w.RunButton());
+    ASSERT_TRUE(w.Running());
+    const qint64 pid = w.WorkerProcessId();
+    ASSERT_GT(pid, 0);
+    // Well into the calibration: still running after 1.5 s.
+    QTest::qWait(1500);
+    ASSERT_TRUE(w.Running());
+    ASSERT_FALSE(ProcessGone(pid));
+
+    const auto start = std::chrono::steady_clock::now();
+    switch (c.stop) {
+      case kCancel:
+        ClickButton(w.CancelButton());
+        break;
+      case kClose:
+        w.close();
+        break;
+      case kEscape:
+        QTest::keyClick(EditBox(kIdcCamX), Qt::Key_Escape);  // the dialog's: ends the program
+        break;
+    }
+    // The key after it is served at once too.
+    if (c.stop != kEscape) QTest::keyClick(EditBox(kIdcCamX), Qt::Key_F3);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << c.name << " answered in " << seconds << " s\n";
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_FALSE(w.Running());
+    EXPECT_EQ(w.WorkerProcessId(), 0);
+    EXPECT_EQ(w.Result(), nullptr);
+    EXPECT_TRUE(w.RunButton()->isEnabled());
+    if (c.stop == kEscape) {
+      EXPECT_FALSE(dlg_->isVisible());
+    } else {
+      EXPECT_TRUE(w.Summary()->text().contains(QStringLiteral("cancelled")));
+      EXPECT_TRUE(dlg_->MatricesShown());
+    }
+    // The process is killed, not left to finish: it is gone within a few seconds.
+    EXPECT_TRUE(QTest::qWaitFor([pid] { return ProcessGone(pid); }, 5000));
+  }
+}
+
+TEST_F(StudyWindowTest, AProcessKilledFromOutsideIsOneMessage) {
+  Open();
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  TypeInto(w.ViewsBox(), QStringLiteral("50"));
+  TypeInto(w.BoardBox(), QStringLiteral("30x30"));
+  ClickButton(w.RunButton());
+  const qint64 pid = w.WorkerProcessId();
+  ASSERT_GT(pid, 0);
+  QTest::qWait(300);
+  ModalAnswerer answerer;
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(WaitDone(10000));
+  EXPECT_EQ(w.Result(), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&answerer] { return !answerer.Boxes().empty(); }, 5000));
+  ASSERT_EQ(answerer.Boxes().size(), 1u);
+  EXPECT_TRUE(answerer.Boxes()[0].text.contains(QStringLiteral("ended without a result")))
+      << answerer.Boxes()[0].text.toStdString();
+  EXPECT_TRUE(w.RunButton()->isEnabled());
+}
+
+TEST_F(StudyWindowTest, AFitThatMissedTheTruthIsSaid) {
+  Open();
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  SmallStudy(1);
+  ClickButton(w.RunButton());
+  ASSERT_TRUE(WaitDone());
+  ASSERT_NE(w.Result(), nullptr);
+  EXPECT_TRUE(w.FitWarning()->isHidden());
+
+  // The start-up camera with a strong lens, no noise: RMS 2.2 px.
+  TypeInto(EditBox(kIdcK1), QStringLiteral("-0.6"));
+  TypeInto(EditBox(kIdcK2), QStringLiteral("0.3"));
+  TypeInto(EditBox(kIdcP1), QStringLiteral("0.01"));
+  TypeInto(EditBox(kIdcP2), QStringLiteral("0.02"));
+  dlg_->OnApply();
+  TypeInto(w.ViewsBox(), QStringLiteral("20"));
+  TypeInto(w.BoardBox(), QStringLiteral("9x6"));
+  TypeInto(w.NoiseBox(), QStringLiteral("0"));
+  ClickButton(w.RunButton());
+  ASSERT_TRUE(WaitDone());
+  ASSERT_NE(w.Result(), nullptr) << w.Summary()->text().toStdString();
+  EXPECT_FALSE(w.Result()->fitFailure.empty());
+  EXPECT_FALSE(w.FitWarning()->isHidden());
+  const QString warning = w.FitWarning()->text();
+  EXPECT_TRUE(warning.startsWith(QStringLiteral("The calibration did not converge to the truth")))
+      << warning.toStdString();
+  EXPECT_TRUE(warning.contains(QStringLiteral("mean nothing")));
 }
 
 TEST_F(StudyWindowTest, BadInputIsOneMessageAndNothingRuns) {

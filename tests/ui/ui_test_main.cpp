@@ -1,11 +1,16 @@
 // The test program of the dialog tests: one QApplication for all tests of the process, on the
 // offscreen platform unless QT_QPA_PLATFORM names another (so that listing the tests at build
-// time needs no display either).
+// time needs no display either). Like the program, it serves the study window's calibration
+// process when started with kStudyWorkerArgument alone (study/study_worker.h): the window starts
+// the program it runs in.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+
+#include "study/study_worker.h"
 
 // Under LeakSanitizer: Qt's offscreen platform, Qt itself and fontconfig keep some allocations
 // until the process ends (screens, the font cache). Allocations made by this program's own code
@@ -29,6 +34,9 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], kStudyWorkerArgument) == 0) {
+    return StudyWorkerMain(stdin, stdout);
+  }
   qInstallMessageHandler(QuietMessages);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
