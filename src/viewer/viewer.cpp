@@ -1,5 +1,7 @@
 #include "viewer/viewer.h"
 
+#include "geometry/lens_projection.h"
+
 #include "render/draw_model.h"
 #include "render/draw_object.h"
 #include "scene/objects.h"
@@ -16,11 +18,33 @@ void ApplyIntrinsics(ViewerState& state) {
   camera.fy = state.m_fy;
   camera.cx = state.m_cx;
   camera.cy = state.m_cy;
-  camera.k1 = state.m_k1;
-  camera.k2 = state.m_k2;
-  camera.p1 = state.m_p1;
-  camera.p2 = state.m_p2;
+  if (camera.lens.id == LensModelId::kBrown4) {
+    camera.k1 = state.m_k1;
+    camera.k2 = state.m_k2;
+    camera.p1 = state.m_p1;
+    camera.p2 = state.m_p2;
+  } else if (camera.lens.id == LensModelId::kOpenCV) {
+    // k1, k2, p1, p2 are opencv's first four terms.
+    LensModel lens = camera.lens;
+    lens.params[0] = state.m_k1;
+    lens.params[1] = state.m_k2;
+    lens.params[2] = state.m_p1;
+    lens.params[3] = state.m_p2;
+    SetLensModel(camera, lens.id, lens.count, lens.params);
+  }
   SetImageBounds(camera, state.m_imageWidth, state.m_imageHeight);
+}
+
+void ApplyLensModel(ViewerState& state, LensModelId id, int count, const double* params) {
+  SetLensModel(state.m_camera, id, count, params);
+  if (id == LensModelId::kBrown4 || id == LensModelId::kOpenCV) {
+    state.m_k1 = params[0];
+    state.m_k2 = params[1];
+    state.m_p1 = params[2];
+    state.m_p2 = params[3];
+  }
+  if (id != LensModelId::kBrown4) state.m_fileDistortion.clear();
+  ApplyIntrinsics(state);
 }
 
 void ConfigureViewer(ViewerState& state) {
