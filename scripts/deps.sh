@@ -9,8 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils libx11-dev
   e2fsprogs util-linux acl
-  clang-format libyaml-cpp-dev libtinyobjloader-dev libopencv-contrib-dev nlohmann-json3-dev
-  libceres-dev
+  clang-format libyaml-cpp-dev libtinyobjloader-dev libopencv-contrib-dev
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base man-db
 )
 
