@@ -64,7 +64,7 @@ struct CommandLine {
   int overviewWidth = 640;
   int overviewHeight = 480;
   CurveOptions curves;
-  LensOptions lens;  // --lens, --lens-size, --distortion-table, --table-step
+  LensOptions lens;            // --lens, --lens-size, --distortion-table, --table-step
   LensModelOptions lensModel;  // --lens-model
   ModelOptions model;
   StudyOptions study;
