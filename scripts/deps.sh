@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils libx11-dev
   e2fsprogs util-linux acl
-  clang-format libyaml-cpp-dev
+  clang-format libyaml-cpp-dev libopencv-contrib-dev
   libtinyobjloader-dev  # only for the benchmarks: the parse that loading an OBJ file is held to
   dpkg-dev fakeroot lintian desktop-file-utils appstream groff-base man-db
 )

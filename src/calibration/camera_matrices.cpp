@@ -1,5 +1,7 @@
 #include "calibration/camera_matrices.h"
 
+#include "geometry/lens_projection.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -109,11 +111,29 @@ CameraMatrices ComputeCameraMatrices(const CameraModel& camera, int width, int h
   m.bounds[2] = camera.yMin;
   m.bounds[3] = camera.yMax;
 
-  m.fold = StateRadialFold(camera.k1, camera.k2, LargestCornerRadius(camera, width, height));
-  if (m.fold.foldsInsideImage) {
-    m.folds = true;
-    m.foldRadius = m.fold.fold.foldRadius;
+  const LensModel& lens = camera.lens;
+  const bool fourTerms =
+      lens.id == LensModelId::kBrown4 || (lens.id == LensModelId::kOpenCV && lens.count == 4);
+  if (lens.id == LensModelId::kOpenCV) {
+    for (int i = 0; i < 4; ++i) m.dist[i] = lens.params[i];
   }
+  if (fourTerms) {
+    m.fold = StateRadialFold(m.dist[0], m.dist[1], LargestCornerRadius(camera, width, height));
+    if (m.fold.foldsInsideImage) {
+      m.folds = true;
+      m.foldRadius = m.fold.fold.foldRadius;
+    }
+  }
+  const LensModelInfo& info = LensModelInfoOf(lens.id);
+  m.lensName = info.name;
+  double params[kMaxLensParameters];
+  const int count = LensParameters(camera, params);
+  for (int i = 0; i < count; ++i) {
+    m.parameterNames.push_back(info.parameterNames[i]);
+    m.parameters.push_back(params[i]);
+  }
+  m.fov = FieldOfViewAnglesOf(camera, width, height);
+  if (!fourTerms) m.domain = DescribeDomain(camera, m.fov);
   return m;
 }
 
@@ -151,7 +171,23 @@ std::string FormatMatricesJson(const CameraMatrices& m) {
             ", \"beyond_fold\": " + FormatInt(band.preimages.beyondFold) +
             ", \"opposite_side\": " + FormatInt(band.preimages.oppositeSide) + "}";
   }
-  text += m.fold.bands.empty() ? "]\n" : "\n  ]\n";
+  text += m.fold.bands.empty() ? "],\n" : "\n  ],\n";
+  text += "  \"lens_model\": {\"name\": \"" + m.lensName + "\", \"parameters\": {";
+  for (std::size_t i = 0; i < m.parameters.size(); ++i) {
+    text += std::string(i == 0 ? "" : ", ") + "\"" + m.parameterNames[i] +
+            "\": " + JsonNumber(m.parameters[i]);
+  }
+  text += "}},\n";
+  text += "  \"field_of_view\": {\"horizontal\": " + JsonNumber(m.fov.horizontal) +
+          ", \"vertical\": " + JsonNumber(m.fov.vertical) +
+          ", \"diagonal\": " + JsonNumber(m.fov.diagonal) + ", \"max\": " + JsonNumber(m.fov.max) +
+          "},\n";
+  std::string domain = m.domain;
+  if (domain.empty() && m.folds) {
+    domain = "the lens folds back at r = " + TextNumber(m.foldRadius, 6) +
+             ", where the image radius reaches " + TextNumber(m.fold.fold.foldImageRadius, 6);
+  }
+  text += "  \"domain\": \"" + domain + "\"\n";
   return text + "}";
 }
 
@@ -188,5 +224,19 @@ std::string FormatMatricesText(const CameraMatrices& m) {
               ": " + DescribePreimages(band.preimages) + "\n";
     }
   }
+  // brown4's text is the four-term table above, as it always was.
+  if (m.lensName == LensModelInfoOf(LensModelId::kBrown4).name) return text;
+  text += "lens model " + m.lensName + "\n";
+  std::string names;
+  std::vector<double> values;
+  for (std::size_t i = 0; i < m.parameters.size(); ++i) {
+    names += (i == 0 ? "" : " ") + m.parameterNames[i];
+    values.push_back(m.parameters[i]);
+  }
+  if (!values.empty()) text += "  " + names + "\n" + TextRows({values});
+  text += "field of view (degrees): horizontal " + TextNumber(m.fov.horizontal, 4) +
+          "   vertical " + TextNumber(m.fov.vertical, 4) + "   diagonal " +
+          TextNumber(m.fov.diagonal, 4) + "   max " + TextNumber(m.fov.max, 4) + "\n";
+  if (!m.domain.empty()) text += m.domain + "\n";
   return text;
 }

@@ -28,7 +28,10 @@
 // or on the opposite side, which the statement says).
 #include <string>
 
+#include <vector>
+
 #include "geometry/camera_model.h"
+#include "geometry/field_of_view.h"
 #include "geometry/radial_fold.h"
 
 struct CameraMatrices {
@@ -44,6 +47,12 @@ struct CameraMatrices {
   bool folds = false;     // the lens folds back inside the image
   double foldRadius = 0.0;
   FoldStatement fold;  // the radial map over the image's radii, whether it folds inside or not
+  // The lens model (geometry/lens_model.h): its name and its parameters by name, in its order.
+  std::string lensName;
+  std::vector<std::string> parameterNames;
+  std::vector<double> parameters;
+  FieldOfViewAngles fov;  // geometry/field_of_view.h, in degrees
+  std::string domain;     // the domain in words for the models whose fold statement does not say it
 };
 
 // The matrices of camera for an image of width x height pixels. bounds are copied from camera
@@ -60,6 +69,11 @@ CameraMatrices ComputeCameraMatrices(const CameraModel& camera, int width, int h
 //   "folds_inside_image": true or false,
 //   "image_radii": [{"from": a, "to": b, "before_fold": n, "beyond_fold": n, "opposite_side": n},
 //                   ...]                           (the bands from 0 to corner_radius, in order);
+// then the lens model and what it sees:
+//   "lens_model": {"name": "fisheye", "parameters": {"k1": v, "k2": v, ...}},
+//   "field_of_view": {"horizontal": h, "vertical": v, "diagonal": d, "max": m}   (degrees),
+//   "domain": the domain in words, or the fold statement's first line for brown4 and opencv with
+//             four terms ("" when the lens does not fold inside the image);
 // numbers as "%.17g" in the "C" locale, a value that is not finite as null. One key per line (the
 // bands one per line inside image_radii), two spaces of indentation, no line break after the
 // closing brace.
@@ -73,5 +87,8 @@ std::string FormatMatricesJson(const CameraMatrices& matrices);
 //   the lens folds back at r = R_F, where the image radius reaches R_D; farthest corner C
 //     image radius 0 to A: DescribePreimages of that band
 //     image radius A to B: ...                       (one line per band, up to the corner)
+// Under a model other than brown4, then the lens model and its parameters by name, the field of
+// view in degrees with 4 significant digits, and (except for four-term opencv) the domain in
+// words.
 // Every line ends with '\n'.
 std::string FormatMatricesText(const CameraMatrices& matrices);

@@ -59,6 +59,12 @@ int LoadCameraFile(const CommandLine& command, ViewerState& state, std::FILE* er
 
 int RunCalibrationOutputs(const ViewerState& state, const CommandLine& command, std::FILE* err) {
   if (command.saveCameraPath.empty()) return kExitOk;
+  if (state.m_camera.lens.id != LensModelId::kBrown4) {
+    std::fprintf(err,
+                 "quorvista: --save-camera writes the four-term lens only, not the lens model %s\n",
+                 LensModelInfoOf(state.m_camera.lens.id).name);
+    return kExitFileError;
+  }
   std::string message;
   if (!WriteCalibrationFile(command.saveCameraPath, CurrentIntrinsics(state), message)) {
     std::fprintf(err, "quorvista: %s\n", message.c_str());

@@ -111,6 +111,7 @@ OptionTable CommandLineOptions() {
   AddCalibrationOptions(table);
   AddCurveOptions(table);
   AddLensOptions(table);
+  AddLensModelOptions(table);
   AddModelOptions(table);
   AddStudyOptions(table);
   return table;
@@ -251,6 +252,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = LoadCameraFile(command, state, err);
   if (status == kExitOk) status = LoadModelFile(command, state, err);
   if (status != kExitOk) return status;
+  ApplyLensModelOption(command, state);
   ApplyObjectAndLabels(command, state);
   ApplyCurveSwitches(command, state);
   // Every output needs an image size the viewer accepts: refused once, before anything is
@@ -266,6 +268,7 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
   if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
   if (status == kExitOk) status = RunPrintOutputs(state, command, out);
+  if (status == kExitOk) status = RunRayOutputs(state, command, out);
   if (status == kExitOk) status = RunCurveOutputs(state, command, out);
   if (status == kExitOk) status = RunStudyOutputs(state, command, err);
   if (status != kExitOk) return status;

@@ -14,10 +14,12 @@
 //   print_options        --points, --edges, --matrices
 //   curve_options        --curved, --ghost, --curves
 //   lens_options         --lens, --lens-size, --distortion-table, --table-step
+//   lens_model_options   --lens-model, --rays
 //   model_options        --model, --model-fit
 //   study_options        --study and the settings of the calibration study
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
-// does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --object N, the
+// does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --lens-model,
+// --object N, the
 // label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
 // checked once for every output; then --keys LIST is walked, with the frames of --frames written
 // after the start and after each key; then --render, --overview, --save-camera, --lens and the
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "cli/curve_options.h"
+#include "cli/lens_model_options.h"
 #include "cli/lens_options.h"
 #include "cli/model_options.h"
 #include "cli/options.h"
@@ -61,7 +64,8 @@ struct CommandLine {
   int overviewWidth = 640;
   int overviewHeight = 480;
   CurveOptions curves;
-  LensOptions lens;  // --lens, --lens-size, --distortion-table, --table-step
+  LensOptions lens;            // --lens, --lens-size, --distortion-table, --table-step
+  LensModelOptions lensModel;  // --lens-model
   ModelOptions model;
   StudyOptions study;
 };

@@ -1,5 +1,7 @@
 #include "cli/curve_options.h"
 
+#include "geometry/model_edge.h"
+
 #include "cli/command_line.h"
 #include "render/draw_object.h"
 #include "settings/number_text.h"
@@ -24,6 +26,26 @@ void PrintCurves(ViewerState& state, std::FILE* out) {
   const WireModel* model = ShownModel(state);
   if (model == nullptr && (type < 0 || type >= kObjectCount)) return;
   const WireObject& object = model != nullptr ? model->object : state.m_objects[type];
+  if (state.m_camera.lens.id != LensModelId::kBrown4) {
+    // Under a lens model the image of an edge comes in pieces; each further piece of the same
+    // edge counts its vertices from 0 again.
+    EdgePieces pieces;
+    for (int e = 0; e < object.numEdges; ++e) {
+      const Edge& edge = object.edges[e];
+      if (!ModelEdge(state.m_camera, object.points[edge.from], object.points[edge.to], edge.kind,
+                     state.m_nearClip, state.m_imageWidth, state.m_imageHeight, pieces)) {
+        continue;
+      }
+      for (std::size_t piece = 0; piece < pieces.Count(); ++piece) {
+        for (std::size_t i = pieces.Begin(piece); i < pieces.End(piece); ++i) {
+          const ImagePoint& p = pieces.vertices[i];
+          std::fprintf(out, "%d,%zu,%s,%s\n", e, i - pieces.Begin(piece),
+                       FormatDouble17(p.x).c_str(), FormatDouble17(p.y).c_str());
+        }
+      }
+    }
+    return;
+  }
   for (int e = 0; e < object.numEdges; ++e) {
     if (!CurvedObjectEdge(state.m_camera, object, object.edges[e], state.m_nearClip,
                           state.m_curve)) {

@@ -60,8 +60,8 @@ void AddLensOptions(OptionTable& table) {
       "the lens picture's size in pixels (default: the image's\nsize scaled down to fit 1024x768)",
       "--lens"});
   table.options.push_back({"--table-step", "N", OptionRole::kSetting, TakeTableStep,
-      "the distortion table's grid step in pixels (default 16;\n"
-      "the last row and column are always in)", "--distortion-table"});
+      "the grid step in pixels of the distortion table and the rays\n"
+      "(default 16; the last row and column are always in)", "--distortion-table --rays"});
   // clang-format on
   table.checks.push_back(LensFiles);
 }

@@ -1,5 +1,7 @@
 #include "cli/print_options.h"
 
+#include <cmath>
+
 #include "calibration/camera_matrices.h"
 #include "geometry/projection.h"
 #include "render/draw_object.h"
@@ -26,10 +28,12 @@ void PrintPoints(ViewerState& state, std::FILE* out) {
     const Point3D& p = object.points[i];
     const double depth = CameraFromWorld(state.m_camera, p).Z;
     const ImagePoint& q = state.m_projected[i];
+    // Under a lens model, a point outside its domain has no pixel: empty u and v.
+    const bool imaged = state.m_camera.lens.id == LensModelId::kBrown4 || !std::isnan(q.x);
     std::fprintf(out, "%d,%s,%s,%s,%s,%s,%s,%d\n", i, FormatDouble17(p.x).c_str(),
                  FormatDouble17(p.y).c_str(), FormatDouble17(p.z).c_str(),
-                 FormatDouble17(depth).c_str(), FormatDouble17(q.x).c_str(),
-                 FormatDouble17(q.y).c_str(), object.hidden[i] ? 1 : 0);
+                 FormatDouble17(depth).c_str(), imaged ? FormatDouble17(q.x).c_str() : "",
+                 imaged ? FormatDouble17(q.y).c_str() : "", object.hidden[i] ? 1 : 0);
   }
 }
 
@@ -44,7 +48,8 @@ void PrintEdges(ViewerState& state, std::FILE* out) {
     const Edge& edge = object.edges[e];
     const bool dashed = hasFaces && (object.hidden[edge.from] || object.hidden[edge.to]);
     ImagePoint first, second;
-    const bool visible = ClipEdge(state.m_camera, object, edge, state.m_nearClip, first, second);
+    const bool visible = ClipEdge(state.m_camera, object, edge, state.m_nearClip,
+                                  state.m_imageWidth, state.m_imageHeight, first, second);
     std::fprintf(out, "%d,%d,%d,%d,%s,%d,%s,%s,%s,%s\n", e, edge.from, edge.to,
                  static_cast<int>(edge.kind), dashed ? "dashed" : "solid", visible ? 1 : 0,
                  FormatDouble17(first.x).c_str(), FormatDouble17(first.y).c_str(),

@@ -1,5 +1,6 @@
 #pragma once
-// The virtual camera: a pinhole with radial-tangential (Brown-Conrady) lens distortion.
+// The virtual camera: a pinhole with radial-tangential (Brown-Conrady) lens distortion, or one of
+// the other lens models of lens_model.h.
 //
 // Parameters, in field order: fx, fy, cx, cy (pixels), k1, k2, p1, p2 (unitless).
 // Model, for a world point P (frames as in types.h):
@@ -23,6 +24,7 @@
 // The pose: R is the world-to-camera rotation, row 0 = image right, row 1 = image down,
 // row 2 = viewing direction, each a unit vector in world coordinates; center is the centre of
 // projection in world coordinates. Pan 0, tilt 0 looks along world +Y with image right = +X.
+#include "geometry/lens_model.h"
 #include "geometry/types.h"
 
 struct CameraModel {
@@ -40,6 +42,9 @@ struct CameraModel {
   double yMax = 0.0;
   double R[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
   Point3D center;
+  // The lens model (lens_model.h). brown4, the default, is k1, k2, p1, p2 above and everything
+  // in this file; every other model is drawn through lens_projection.h, and k1..p2 are then 0.
+  LensModel lens;
 };
 
 // pi as the program uses it for every degree-to-radian conversion (degrees * kPi / 180).

@@ -1,11 +1,20 @@
 #include "geometry/projection.h"
 
+#include <cmath>
+
+#include "geometry/lens_projection.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 ImagePoint ProjectPoint(const CameraModel& camera, const Point3D& p) {
   const CameraPoint c = CameraFromWorld(camera, p);
+  if (camera.lens.id != LensModelId::kBrown4) {
+    ImagePoint pixel{NAN, NAN};
+    PixelOfCameraPoint(camera, c.X, c.Y, c.Z, pixel);
+    return pixel;
+  }
   if (c.Z == 0.0) return {0.0, 0.0};
   return PixelFromNormalized(camera, c.X / c.Z, c.Y / c.Z);
 }
@@ -86,6 +95,6 @@ void ProjectPoints(const CameraModel& camera, const WireObject& object,
   imagePoints.resize(count);
   const Point3D* in = object.points.data();
   ImagePoint* out = imagePoints.data();
-  std::size_t i = ProjectPairs(camera, in, out, count);
+  std::size_t i = camera.lens.id == LensModelId::kBrown4 ? ProjectPairs(camera, in, out, count) : 0;
   for (; i < count; ++i) out[i] = ProjectPoint(camera, in[i]);
 }

@@ -8,7 +8,8 @@
 // perspective division, distortion, pixel mapping; no clipping, no rounding. imagePoints is
 // emptied first (its capacity is kept). A point at depth exactly 0 yields (0, 0). Points behind
 // the camera are divided by their negative depth like any other, so they land mirrored through
-// the principal point.
+// the principal point. Under a lens model other than brown4 the pixel is PixelOfCameraPoint's
+// (lens_projection.h), and (NaN, NaN) for a point outside the model's domain.
 void ProjectPoints(const CameraModel& camera, const WireObject& object,
                    std::vector<ImagePoint>& imagePoints);
 

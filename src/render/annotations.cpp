@@ -118,8 +118,8 @@ void DrawAngleReadout(const ViewerState& view, const WireObject& object, int dra
   ImagePoint a1, a2, b1, b2;
   const Edge lineA{object.edges[0].from, object.edges[0].to, EDGE_LINE};
   const Edge lineB{object.edges[1].from, object.edges[1].to, EDGE_LINE};
-  ClipEdge(view.m_camera, object, lineA, view.m_nearClip, a1, a2);
-  ClipEdge(view.m_camera, object, lineB, view.m_nearClip, b1, b2);
+  ClipEdge(view.m_camera, object, lineA, view.m_nearClip, image.cols, image.rows, a1, a2);
+  ClipEdge(view.m_camera, object, lineB, view.m_nearClip, image.cols, image.rows, b1, b2);
   const double dx0 = a2.x - a1.x;
   const double dy0 = a2.y - a1.y;
   const double dx1 = b2.x - b1.x;

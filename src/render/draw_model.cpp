@@ -1,9 +1,12 @@
 #include "render/draw_model.h"
 
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 #include "geometry/clipping.h"
 #include "geometry/curved_edge.h"
+#include "geometry/lens_projection.h"
+#include "geometry/model_edge.h"
 #include "render/annotations.h"
 #include "render/draw_object.h"
 #include "render/pixel.h"
@@ -19,6 +22,27 @@ void ProjectModelPoints(const CameraModel& camera, double near, const WireObject
   unsigned char* mark = scratch.inside.data();
   cv::Point* pixel = scratch.pixels.data();
   const CameraModel& c = camera;
+  if (camera.lens.id != LensModelId::kBrown4) {
+    // The model's pixel, in view where the point is at least near from the centre, in the domain
+    // and inside the picture. k1..p2 are 0 under these models, so SetImageBounds made the bounds
+    // those of the pinhole: pixel (width, height) is (xMax, yMax) mapped back, to rounding.
+    const double width = std::round(c.xMax * c.fx + c.cx);
+    const double height = std::round(c.yMax * c.fy + c.cy);
+    for (std::size_t i = 0; i < count; ++i) {
+      const CameraPoint p = CameraFromWorld(camera, in[i]);
+      ImagePoint q;
+      const bool imaged = PixelOfCameraPoint(camera, p.X, p.Y, p.Z, q);
+      out[i] = imaged ? q : ImagePoint{NAN, NAN};
+      const double distance = std::sqrt(p.X * p.X + p.Y * p.Y + p.Z * p.Z);
+      if (!imaged || !(distance >= near) ||
+          !(q.x >= 0.0 && q.x <= width && q.y >= 0.0 && q.y <= height)) {
+        mark[i] = kOutOfView;
+      } else {
+        mark[i] = ToPixel(out[i], pixel[i]) ? kPixelReady : kInView;
+      }
+    }
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     // ProjectPoint's operations; the division is shared with the test of ClipSegment (both ends
     // at depth >= near) and ClipNormalizedSegment (inside the rectangle, borders included).
@@ -114,6 +138,25 @@ void DrawEach(const CameraModel& camera, double near, const WireModel& model,
       if (inside[i] == 0) continue;
       DrawPointMark(image, projected[i], colour);
       drawn(i, i, projected[i], projected[i]);
+    }
+    return;
+  }
+  if (camera.lens.id != LensModelId::kBrown4) {
+    // Every lens model but brown4 draws each edge as it images it, in pieces.
+    const unsigned char grey = cv::saturate_cast<uchar>(colour[0]);
+    EdgePieces pieces;
+    std::vector<ImagePoint> piece;
+    for (const Edge& e : object.edges) {
+      if (!ModelEdge(camera, object.points[e.from], object.points[e.to], EDGE_SEGMENT, near,
+                     image.cols, image.rows, pieces)) {
+        continue;
+      }
+      for (std::size_t i = 0; i < pieces.Count(); ++i) {
+        piece.assign(pieces.vertices.begin() + pieces.Begin(i),
+                     pieces.vertices.begin() + pieces.End(i));
+        DrawPolyline(image, piece, false, grey);
+      }
+      drawn(e.from, e.to, pieces.vertices.front(), pieces.vertices.back());
     }
     return;
   }

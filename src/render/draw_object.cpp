@@ -4,10 +4,28 @@
 
 #include "geometry/clipping.h"
 #include "geometry/curved_edge.h"
+#include "geometry/model_edge.h"
 #include "geometry/projection.h"
 #include "render/annotations.h"
 #include "render/pixel.h"
 #include "scene/hidden_points.h"
+
+bool ClipEdge(const CameraModel& camera, const WireObject& object, const Edge& e, double near,
+              int width, int height, ImagePoint& first, ImagePoint& second) {
+  if (camera.lens.id == LensModelId::kBrown4) {
+    return ClipEdge(camera, object, e, near, first, second);
+  }
+  first = {0.0, 0.0};
+  second = {0.0, 0.0};
+  EdgePieces pieces;
+  if (!ModelEdge(camera, object.points[e.from], object.points[e.to], e.kind, near, width, height,
+                 pieces)) {
+    return false;
+  }
+  first = pieces.vertices.front();
+  second = pieces.vertices.back();
+  return true;
+}
 
 bool ClipEdge(const CameraModel& camera, const WireObject& object, const Edge& e, double near,
               ImagePoint& first, ImagePoint& second) {
@@ -26,6 +44,7 @@ bool CurvedObjectEdge(const CameraModel& camera, const WireObject& object, const
 
 CameraModel PinholeOf(const CameraModel& camera, int width, int height) {
   CameraModel pinhole = camera;
+  pinhole.lens = LensModel();
   pinhole.k1 = 0.0;
   pinhole.k2 = 0.0;
   pinhole.p1 = 0.0;
@@ -73,6 +92,8 @@ int DrawEdges(const ViewerState& view, const CameraModel& camera, WireObject& ob
   int drawnEdges = 0;
   ImagePoint first;
   ImagePoint second;
+  const bool model = camera.lens.id != LensModelId::kBrown4;
+  EdgePieces pieces;
   for (int pass = hasFaces ? 0 : 1; pass < 2; ++pass) {
     const bool dashedPass = pass == 0;
     for (int e = 0; e < object.numEdges; ++e) {
@@ -81,12 +102,33 @@ int DrawEdges(const ViewerState& view, const CameraModel& camera, WireObject& ob
       if (hiddenEnd != dashedPass) continue;
       // The chord between the clipped ends, or the curve the lens makes of it; a two-vertex
       // polyline draws exactly the chord.
+      if (model) {
+        // Every lens model but brown4 draws the edge as it images it, in pieces.
+        if (!ModelEdge(camera, object.points[edge.from], object.points[edge.to], edge.kind,
+                       view.m_nearClip, image.cols, image.rows, pieces)) {
+          continue;
+        }
+        for (std::size_t i = 0; i < pieces.Count(); ++i) {
+          curve.assign(pieces.vertices.begin() + pieces.Begin(i),
+                       pieces.vertices.begin() + pieces.End(i));
+          DrawPolyline(image, curve, dashedPass, dashedPass ? dashedGrey : solidGrey);
+        }
+        if (projected != nullptr) {
+          DrawEdgeLabels(view, image, object, *projected, edge.from, edge.to,
+                         pieces.vertices.front(), pieces.vertices.back());
+        }
+        ++drawnEdges;
+        continue;
+      }
       if (curved) {
         if (!CurvedObjectEdge(camera, object, edge, view.m_nearClip, curve)) continue;
         first = curve.front();
         second = curve.back();
       } else {
-        if (!ClipEdge(camera, object, edge, view.m_nearClip, first, second)) continue;
+        if (!ClipEdge(camera, object, edge, view.m_nearClip, image.cols, image.rows, first,
+                      second)) {
+          continue;
+        }
         curve.assign({first, second});
       }
       DrawPolyline(image, curve, dashedPass, dashedPass ? dashedGrey : solidGrey);

@@ -32,17 +32,21 @@ void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
 void DrawObject(const ViewerState& view, WireObject& object, cv::Mat& image,
                 std::vector<ImagePoint>& projected, std::vector<ImagePoint>& curve);
 
-// Clips edge e of object as the renderer does (ClipSegment for EDGE_SEGMENT, ClipLine for any
-// other kind), with both ends set to (0, 0) first.
+// Clips edge e of object as the renderer does for brown4 (ClipSegment for EDGE_SEGMENT, ClipLine
+// for any other kind, camera's lens model not read), with both ends set to (0, 0) first.
 bool ClipEdge(const CameraModel& camera, const WireObject& object, const Edge& e, double near,
               ImagePoint& first, ImagePoint& second);
+// The same under camera's own lens model: for any model but brown4, the first and the last vertex
+// of ModelEdge's pieces in a width x height picture.
+bool ClipEdge(const CameraModel& camera, const WireObject& object, const Edge& e, double near,
+              int width, int height, ImagePoint& first, ImagePoint& second);
 
 // Edge e of object as the lens images it: CurvedEdge with the edge's ends and kind.
 bool CurvedObjectEdge(const CameraModel& camera, const WireObject& object, const Edge& e,
                       double near, std::vector<ImagePoint>& polyline);
 
-// The ideal pinhole of camera: the same pose and fx, fy, cx, cy, no distortion, and the image
-// bounds of a width x height picture.
+// The ideal pinhole of camera: the same pose and fx, fy, cx, cy, brown4 without distortion, and
+// the image bounds of a width x height picture.
 CameraModel PinholeOf(const CameraModel& camera, int width, int height);
 
 // The camera of the pinhole ghost under view's picture: PinholeOf view's camera with the picture's

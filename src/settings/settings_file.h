@@ -6,7 +6,10 @@
 //    3 m_camY       "%lf"    7 m_fx   "%lf"    11 m_k1 "%lf"    15 m_imageWidth  "%d"
 //    4 m_camZ       "%lf"    8 m_fy   "%lf"    12 m_k2 "%lf"    16 m_imageHeight "%d"
 // Every value is followed by "\n"; doubles carry exactly six decimals ("%lf" output). The label
-// switches are not stored.
+// switches are not stored. A lens model other than brown4 (m_lens) follows on further lines, which
+// a reader of the sixteen values never reaches: its name ("fisheye"), then each parameter on a
+// line of its own with 17 significant digits, so that it reads back to the same bits. Under opencv
+// the file's model lines, not lines 11 to 14, give its first four terms.
 #include <string>
 
 #include "state/viewer_state.h"
@@ -27,9 +30,13 @@ bool SaveSettings(const ViewerState& state, const std::string& path = kSettingsF
 // values. A value that is not a number is a matching failure: it assigns nothing and consumes what
 // fscanf takes of it (nothing of "abc", the "0x" of "0x", a lone sign), and the next read starts
 // after that; text that stops a read without being consumed stops every later read too, so those
-// members keep their values. True when all sixteen reads ran without meeting the end of the file;
-// false when one did (the members read before keep their new values) or when the path is not a
-// regular file that can be opened (nothing changes).
+// members keep their values. Then the lens model: nothing after the sixteen values, text that does
+// not start with a model's name, or a value among the sixteen that was not a number: brown4; a
+// model's lines that do not make a lens of it (a wrong count, a value out of its range, anything
+// after the numbers) leave m_lens as it was and count as a short file. True when
+// all sixteen reads ran without meeting the end of the file and the lens lines (if any) were
+// sound; false when a read met the end (the members read before keep their new values), the lens
+// lines were refused, or the path is not a regular file that can be opened (nothing changes).
 bool LoadSettings(ViewerState& state, const std::string& path = kSettingsFileName);
 
 // LoadSettings with the two ways of returning false told apart.

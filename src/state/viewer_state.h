@@ -55,6 +55,11 @@ struct ViewerState {
   int m_imageHeight = 480;
   int m_showPixelCoord = 0;  // 0 off, non-zero on
   int m_showWorldCoord = 0;  // 0 off, non-zero on
+  // The lens model (geometry/lens_model.h; brown4 by default), stored after the sixteen values.
+  // Under brown4 its parameters are m_k1 .. m_p2 and m_lens.params is not read; under opencv
+  // m_k1 .. m_p2 are its first four terms (ApplyIntrinsics copies them in); the other models
+  // read m_lens.params alone. maxAngle is not an input: the camera's copy holds it.
+  LensModel m_lens;
 
   // Drawing switches of the dialog's context menu (and the command line), off at start-up and not
   // stored in the settings file: every edge drawn as the lens images it (a curve, not the chord

@@ -1,5 +1,9 @@
 #include "viewer/viewer.h"
 
+#include <algorithm>
+
+#include "geometry/lens_projection.h"
+
 #include "render/draw_model.h"
 #include "render/draw_object.h"
 #include "scene/objects.h"
@@ -16,11 +20,44 @@ void ApplyIntrinsics(ViewerState& state) {
   camera.fy = state.m_fy;
   camera.cx = state.m_cx;
   camera.cy = state.m_cy;
-  camera.k1 = state.m_k1;
-  camera.k2 = state.m_k2;
-  camera.p1 = state.m_p1;
-  camera.p2 = state.m_p2;
+  if (state.m_lens.id == LensModelId::kBrown4) {
+    camera.lens = LensModel();
+    camera.k1 = state.m_k1;
+    camera.k2 = state.m_k2;
+    camera.p1 = state.m_p1;
+    camera.p2 = state.m_p2;
+  } else {
+    LensModel lens = state.m_lens;
+    if (lens.id == LensModelId::kOpenCV) {
+      // k1, k2, p1, p2 are opencv's first four terms.
+      lens.params[0] = state.m_k1;
+      lens.params[1] = state.m_k2;
+      lens.params[2] = state.m_p1;
+      lens.params[3] = state.m_p2;
+    }
+    // The domain is computed only when the lens changes, not on every "Apply".
+    const LensModel& now = camera.lens;
+    bool same = now.id == lens.id && now.count == lens.count;
+    for (int i = 0; same && i < lens.count; ++i) same = now.params[i] == lens.params[i];
+    if (!same) SetLensModel(camera, lens.id, lens.count, lens.params);
+  }
   SetImageBounds(camera, state.m_imageWidth, state.m_imageHeight);
+}
+
+void ApplyLensModel(ViewerState& state, LensModelId id, int count, const double* params) {
+  LensModel lens;
+  lens.id = id;
+  lens.count = count;
+  std::copy(params, params + count, lens.params);
+  state.m_lens = id == LensModelId::kBrown4 ? LensModel() : lens;
+  if (id == LensModelId::kBrown4 || id == LensModelId::kOpenCV) {
+    state.m_k1 = params[0];
+    state.m_k2 = params[1];
+    state.m_p1 = params[2];
+    state.m_p2 = params[3];
+  }
+  if (id != LensModelId::kBrown4) state.m_fileDistortion.clear();
+  ApplyIntrinsics(state);
 }
 
 void ConfigureViewer(ViewerState& state) {
@@ -70,6 +107,8 @@ void ApplyCalibration(ViewerState& state, const CameraIntrinsics& intrinsics) {
   state.m_p2 = intrinsics.p2;
   state.m_imageWidth = intrinsics.width;
   state.m_imageHeight = intrinsics.height;
+  // A calibration file's lens is the four-term model (its higher terms in m_fileDistortion).
+  state.m_lens = LensModel();
   ApplyIntrinsics(state);
   state.m_fileDistortion = intrinsics.fileDistortion;
 }

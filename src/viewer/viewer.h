@@ -14,6 +14,12 @@ using ImageSink = std::function<void(const cv::Mat& image)>;
 // m_imageHeight. When that changes one of the camera's fx ... p2, m_fileDistortion is cleared.
 void ApplyIntrinsics(ViewerState& state);
 
+// Sets the camera's lens model (parameters that passed CheckLensParameters) and applies the
+// intrinsics: for brown4 and opencv the first four parameters become m_k1, m_k2, m_p1, m_p2 (the
+// dialog's boxes); under opencv ApplyIntrinsics then keeps them as its first four terms. A model
+// other than brown4 drops the file's full lens (m_fileDistortion).
+void ApplyLensModel(ViewerState& state, LensModelId id, int count, const double* params);
+
 // Start-up after the settings have been read, without the first picture: intrinsics, pose and
 // bounds into the camera, the near depth, the four objects and the image buffer (when its size is
 // one CheckImageSize accepts).

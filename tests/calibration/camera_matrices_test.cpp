@@ -20,6 +20,7 @@
 #include "calibration/camera_matrices.h"
 #include "calibration_test_support.h"
 #include "geometry/camera_model.h"
+#include "geometry/lens_projection.h"
 #include "geometry/projection.h"
 
 namespace {
@@ -441,10 +442,11 @@ TEST(FormatMatricesJson, ParsesAndGivesTheSameDoublesBack) {
     ASSERT_EQ(root.kind, Json::kObject);
     // clang-format off
     const char* keys[] = {"K", "dist", "R", "C", "t", "P", "image_size", "bounds", "fold_radius",
-                          "fold", "corner_radius", "folds_inside_image", "image_radii"};
+                          "fold", "corner_radius", "folds_inside_image", "image_radii",
+                          "lens_model", "field_of_view", "domain"};
     // clang-format on
-    ASSERT_EQ(root.members.size(), 13u) << text;
-    for (int i = 0; i < 13; ++i) EXPECT_EQ(root.members[i].first, keys[i]);
+    ASSERT_EQ(root.members.size(), 16u) << text;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(root.members[i].first, keys[i]);
     ExpectRows(root.members[0].second, m.K);
     ExpectVector(root.members[1].second, m.dist, 4);
     ExpectRows(root.members[2].second, m.R);
@@ -634,6 +636,40 @@ TEST(FormatMatricesText, NoFoldLineForAMildLensAndTenDigits) {
   EXPECT_EQ(text.find("the lens folds"), std::string::npos) << text;
   EXPECT_NE(text.find("300.1234568"), std::string::npos) << text;
   EXPECT_EQ(Lines(text).back().rfind("  xMin ", 0), 0u) << text;
+}
+
+// Under a lens model: the model and its parameters by name, and the field of view of the
+// equidistant fisheye at f = 200 on 640 x 480, whose angle is r / f: 640 / 200 radians across
+// (183.35 degrees), 480 / 200 down, 800 / 200 along the diagonal (229.18), the largest at a corner.
+// 1e-9 degrees: the rays are exact to about 1e-12 px.
+TEST(FormatMatricesJson, LensModelAndFieldOfView) {
+  CameraModel camera = Camera(200, 200, 320, 240, 0, 0, 0, 0);
+  const double k[4] = {0.0, 0.0, 0.0, 0.0};
+  SetLensModel(camera, LensModelId::kFisheye, 4, k);
+  SetImageBounds(camera, 640, 480);
+  const CameraMatrices m = ComputeCameraMatrices(camera, 640, 480);
+  Json root;
+  ASSERT_TRUE(JsonParser(FormatMatricesJson(m)).Parse(root));
+  const Json& lens = root.members[13].second;
+  ASSERT_EQ(lens.kind, Json::kObject);
+  EXPECT_EQ(lens.members[0].second.text, "fisheye");
+  const Json& parameters = lens.members[1].second;
+  ASSERT_EQ(parameters.members.size(), 4u);
+  const char* names[] = {"k1", "k2", "k3", "k4"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(parameters.members[i].first, names[i]);
+  const Json& fov = root.members[14].second;
+  const double degrees = 180.0 / kPi;
+  const double expected[4] = {3.2 * degrees, 2.4 * degrees, 4.0 * degrees, 2.0 * degrees};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(fov.members[i].second.kind, Json::kNumber);
+    EXPECT_NEAR(fov.members[i].second.number, expected[i], 1e-9) << fov.members[i].first;
+  }
+  EXPECT_NE(root.members[15].second.text.find("up to 180.0 degrees off the axis"),
+            std::string::npos)
+      << root.members[15].second.text;
+  const std::string text = FormatMatricesText(m);
+  EXPECT_NE(text.find("lens model fisheye"), std::string::npos) << text;
+  EXPECT_NE(text.find("diagonal 229.2"), std::string::npos) << text;
 }
 
 }  // namespace
