@@ -13,7 +13,7 @@
 //   picture_options      --render, --overview, --frames, --observer, --overview-size
 //   print_options        --points, --edges, --matrices
 //   curve_options        --curved, --ghost, --curves
-//   lens_options         --lens, --lens-size, --distortion-table, --table-step
+//   lens_options         --lens, --lens-size, --lens-view, --distortion-table, --table-step
 //   model_options        --model, --model-fit
 //   study_options        --study and the settings of the calibration study
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
@@ -61,7 +61,7 @@ struct CommandLine {
   int overviewWidth = 640;
   int overviewHeight = 480;
   CurveOptions curves;
-  LensOptions lens;  // --lens, --lens-size, --distortion-table, --table-step
+  LensOptions lens;  // --lens, --lens-size, --lens-view, --distortion-table, --table-step
   ModelOptions model;
   StudyOptions study;
 };
