@@ -539,8 +539,9 @@ class LensPainter {
       }
       return true;
     };
+    // Each value joined to its name, so that a wrapped title keeps them together.
     const FittedText title =
-        FitText({"r_d(r)  k1 " + Short(c_.k1, 3) + "  k2 " + Short(c_.k2, 3)},
+        FitText({"r_d(r)  k1=" + Short(c_.k1, 3) + "  k2=" + Short(c_.k2, 3)},
                 cv::Size(inner.width, 2 * LineHeight(TextStyleAt(0.9 * l_.text.font, false))),
                 TextStyleAt(0.9 * l_.text.font, false));
     pen_.Lines(picture_, {0, 0}, title, inner.tl(), {kText}, inner);
