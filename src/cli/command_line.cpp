@@ -73,11 +73,37 @@ std::string OrList(const char* names) {
   return head + " or" + text.substr(space);
 }
 
+// The lines of a setting's help that name the outputs it shapes, from the same list that the
+// rule refusing it without them reads: "(for --a, --b or --c only)", wrapped at spaces.
+std::string ServesHelp(const char* serves) {
+  constexpr std::size_t kWidth = 62;
+  const std::string words = "(for " + OrList(serves) + " only)";
+  std::string text;
+  std::string line;
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    const std::string word = words.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+      text += (text.empty() ? "" : "\n") + line;
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return text + (text.empty() ? "" : "\n") + line;
+}
+
 void AppendHelp(std::string& text, const OptionRow& row) {
   std::string head = std::string("  ") + row.name;
   if (row.value != nullptr) head += std::string(" ") + row.value;
   constexpr std::size_t kColumn = 25;
-  const char* line = row.help;
+  std::string help = row.help;
+  if (row.role == OptionRole::kSetting && row.serves != nullptr) {
+    help += "\n" + ServesHelp(row.serves);
+  }
+  const char* line = help.c_str();
   bool first = true;
   while (true) {
     const char* end = std::strchr(line, '\n');
@@ -129,7 +155,9 @@ std::string CommandLineUsage() {
       AppendHelp(text, row);
     }
   }
-  text += "Options (each at most once, the label switches aside; applied in a fixed order):\n";
+  text +=
+      "Options (each at most once, the label switches aside; applied in a fixed order; one\n"
+      "that shapes only some outputs is refused without them):\n";
   // What the run starts from first, then what shapes one output or another.
   for (const bool shaping : {false, true}) {
     for (const OptionRow& row : table.options) {
@@ -262,6 +290,8 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
     std::fprintf(err, "quorvista: %s\n", problem.c_str());
     return kExitUsage;
   }
+  status = CheckLensView(state, command, err);
+  if (status != kExitOk) return status;
 
   // The walk, then the outputs in a fixed order.
   status = RunWalkAndPictures(command, state, err);

@@ -13,14 +13,14 @@
 //   picture_options      --render, --overview, --frames, --observer, --overview-size
 //   print_options        --points, --edges, --matrices
 //   curve_options        --curved, --ghost, --curves
-//   lens_options         --lens, --lens-size, --distortion-table, --table-step
+//   lens_options         --lens, --lens-size, --lens-view, --distortion-table, --table-step
 //   lens_model_options   --lens-model, --rays
 //   model_options        --model, --model-fit
 //   study_options        --study and the settings of the calibration study
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --lens-model,
-// --object N, the
-// label switches (--pixel-labels / --world-labels, the later one wins); the image size is then
+// --object N, the label switches (--pixel-labels / --world-labels, the later one wins); the image
+// size is then
 // checked once for every output; then --keys LIST is walked, with the frames of --frames written
 // after the start and after each key; then --render, --overview, --save-camera, --lens and the
 // printing action, in that order, and last the study (--study), on the camera in use.
@@ -64,7 +64,7 @@ struct CommandLine {
   int overviewWidth = 640;
   int overviewHeight = 480;
   CurveOptions curves;
-  LensOptions lens;            // --lens, --lens-size, --distortion-table, --table-step
+  LensOptions lens;            // --lens, --lens-size, --lens-view, --distortion-table, --table-step
   LensModelOptions lensModel;  // --lens-model
   ModelOptions model;
   StudyOptions study;

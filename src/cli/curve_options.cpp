@@ -71,7 +71,8 @@ void AddCurveOptions(OptionTable& table) {
       "with the same fx, fy, cx, cy sees", "--render --frames"});
   table.options.push_back({"--curves", nullptr, OptionRole::kPrint, nullptr,
       "print the polylines of the curved edges as CSV\n"
-      "(edge,vertex,u,v; with or without --curved)"});
+      "(edge,vertex,u,v): the same whether the picture is drawn\n"
+      "curved or not, so it needs no --curved"});
   // clang-format on
 }
 

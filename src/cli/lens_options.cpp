@@ -41,6 +41,26 @@ bool TakeTableStep(const std::string& value, CommandLine& command, std::string& 
   return true;
 }
 
+bool TakeLensView(const std::string& value, CommandLine& command, std::string& error) {
+  if (value != "shift" && value != "dropped") {
+    error = "--lens-view needs shift or dropped, not '" + PrintableText(value) + "'";
+    return false;
+  }
+  command.lens.droppedView = value == "dropped";
+  return true;
+}
+
+// Only a calibration file has terms that the lens model drops.
+bool LensViewHasAFile(const CommandLine& command, std::vector<OutputFile>&, std::string& error) {
+  if (command.lens.droppedView && command.cameraPath.empty()) {
+    error =
+        "--lens-view dropped needs a calibration file (--camera FILE) with terms beyond k1 k2 p1 "
+        "p2";
+    return false;
+  }
+  return true;
+}
+
 bool LensFiles(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
   if (!command.lens.lensPath.empty()) files.push_back({"--lens", command.lens.lensPath});
   return true;
@@ -59,11 +79,26 @@ void AddLensOptions(OptionTable& table) {
   table.options.push_back({"--lens-size", "WxH", OptionRole::kSetting, TakeLensSize,
       "the lens picture's size in pixels (default: the image's\nsize scaled down to fit 1024x768)",
       "--lens"});
+  table.options.push_back({"--lens-view", "VIEW", OptionRole::kSetting, TakeLensView,
+      "what the lens picture shows: shift (the lens against the\n"
+      "pinhole, the default) or dropped (the calibration file's full\n"
+      "model against the four terms kept; only for a --camera file\n"
+      "with terms beyond k1 k2 p1 p2)", "--lens"});
   table.options.push_back({"--table-step", "N", OptionRole::kSetting, TakeTableStep,
       "the grid step in pixels of the distortion table and the rays\n"
       "(default 16; the last row and column are always in)", "--distortion-table --rays"});
   // clang-format on
+  table.checks.push_back(LensViewHasAFile);
   table.checks.push_back(LensFiles);
+}
+
+int CheckLensView(const ViewerState& state, const CommandLine& command, std::FILE* err) {
+  if (!command.lens.droppedView || HasDroppedTerms(state.m_fileDistortion)) return kExitOk;
+  std::fprintf(err,
+               "quorvista: --lens-view dropped: the calibration file '%s' has no terms beyond k1 "
+               "k2 p1 p2, so none were dropped\n",
+               PrintableText(command.cameraPath).c_str());
+  return kExitUsage;
 }
 
 int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FILE* out,
@@ -74,7 +109,7 @@ int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FI
                               ? cv::Size(lens.lensWidth, lens.lensHeight)
                               : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);
     cv::Mat picture;
-    if (!DrawLens(LensInputOf(state, false), size, picture)) {
+    if (!DrawLens(LensInputOf(state, lens.droppedView), size, picture)) {
       std::fprintf(err, "quorvista: the lens picture cannot be drawn for this camera\n");
       return kExitUsage;
     }

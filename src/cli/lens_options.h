@@ -1,9 +1,12 @@
 #pragma once
 // The lens on the command line: --lens OUT.png writes the lens picture (lens/lens_picture.h, the
-// one the window "lens" shows), at --lens-size WxH (default: the image's size scaled down to fit
-// 1024 x 768); --distortion-table prints, as CSV, each image pixel on a grid of --table-step N
-// pixels (default 16, the last row and column included) with where the pinhole would put its ray
-// and how far that is (lens/lens_field.h).
+// one the window "lens" shows, without the window's hint of its key D), at --lens-size WxH
+// (default: the image's size scaled down to fit 1024 x 768); --lens-view dropped draws instead
+// what the window's key D shows, the terms a calibration file (--camera) had beyond k1 k2 p1 p2,
+// and is refused, before anything is written, for a run without such a file; --distortion-table
+// prints, as CSV, each image pixel on a grid of --table-step N pixels (default 16, the last row and
+// column included) with where the pinhole would put its ray and how far that is
+// (lens/lens_field.h).
 #include <cstdio>
 #include <string>
 
@@ -15,9 +18,14 @@ struct LensOptions {
   int lensWidth = 0;     // 0: the default size
   int lensHeight = 0;
   int tableStep = 16;
+  bool droppedView = false;  // --lens-view dropped
 };
 
 void AddLensOptions(OptionTable& table);
+
+// Refuses --lens-view dropped when the calibration file read had no dropped terms: the exit code,
+// kExitOk when the view can be drawn.
+int CheckLensView(const ViewerState& state, const CommandLine& command, std::FILE* err);
 
 // Writes the picture of --lens and prints the table of --distortion-table. Returns the exit code.
 int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FILE* out,

@@ -66,19 +66,24 @@ bool TakeKeys(const std::string& list, CommandLine& command, std::string& error)
 }  // namespace
 
 void AddStartOptions(OptionTable& table) {
+  // What the object, the labels and the walk change: the pictures and tables of the scene. The
+  // lens picture and table, the calibration file written and the study depend on the camera's
+  // intrinsics alone, which none of these touch.
   // clang-format off
   table.options.push_back({"--settings", "FILE", OptionRole::kSetting, TakeSettings,
       "read FILE instead of settings.cfg in the working directory"});
   table.options.push_back({"--object", "N", OptionRole::kSetting, TakeObject,
-      "select object N (0 parallel line, 1 rectangle, 2 box, 3 ladder)"});
+      "select object N (0 parallel line, 1 rectangle, 2 box, 3 ladder)",
+      "--render --overview --frames --points --edges --curves"});
   table.options.push_back({"--pixel-labels", nullptr, OptionRole::kSetting, TakePixelLabels,
       "label end points with pixel coordinates (world labels off;\n"
-      "the later label switch wins)", nullptr, true});
+      "the later label switch wins)", "--render --frames", true});
   table.options.push_back({"--world-labels", nullptr, OptionRole::kSetting, TakeWorldLabels,
-      "label end points with world coordinates (pixel labels off)", nullptr, true});
+      "label end points with world coordinates (pixel labels off)", "--render --frames", true});
   table.options.push_back({"--keys", "LIST", OptionRole::kSetting, TakeKeys,
       "press navigation keys, e.g. Up,Up,Shift+Left,Ctrl+Down,PageUp\n"
-      "(Up Down Left Right PageUp PageDown, optionally Shift+ or Ctrl+)"});
+      "(Up Down Left Right PageUp PageDown, optionally Shift+ or Ctrl+)",
+      "--render --overview --frames --points --edges --curves --matrices"});
   // clang-format on
 }
 

@@ -6,9 +6,11 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <utility>
 
 #include "geometry/radial_fold.h"
 #include "lens/lens_field.h"
+#include "lens/picture_text.h"
 
 namespace {
 
@@ -25,8 +27,14 @@ const cv::Scalar kEdge(230, 210, 0);    // cyan
 const cv::Scalar kCorner(0, 220, 240);  // yellow
 const cv::Scalar kCurve(255, 255, 255);
 const cv::Scalar kGuide(140, 140, 140);
-constexpr int kFont = cv::FONT_HERSHEY_SIMPLEX;
+const cv::Scalar kBand(200, 200, 255);
+// The legend's height in lines when the image's area takes all the rest; a picture with room to
+// spare below that area gives the legend all of it.
 constexpr int kLegendLines = 5;
+// The space kept free around a label on the heat map, pixels.
+constexpr int kLabelGap = 2;
+// The most lines the column's title may take.
+constexpr int kTitleLines = 4;
 
 // value with the given significant digits, "%.*g" in the "C" locale, 0 without a sign.
 std::string Short(double value, int digits) {
@@ -39,56 +47,38 @@ std::string Short(double value, int digits) {
 }
 
 struct Layout {
-  double unit = 1.0;  // 1 at a picture 480 pixels high
-  double font = 0.4;
-  int line = 14;  // text line height
+  double unit = 1.0;  // 1 at a picture 640 x 480
+  TextStyle text;     // the legend, the column's title and scale: on the plain background
+  TextStyle label;    // labels over the heat map, outlined
+  int line = 14;      // the height of a line of text
   int margin = 8;
   cv::Rect heat;       // the image's area
-  cv::Rect legend;     // below it
-  cv::Rect column;     // right
-  cv::Rect bar;        // the colour bar
-  cv::Rect panel;      // the radial curve
+  cv::Rect legend;     // below it, down to the bottom margin
+  cv::Rect column;     // right: the title, the colour bar and its scale, the radial curve
   double scale = 1.0;  // display pixels per image pixel
 };
 
 Layout MakeLayout(cv::Size size, int width, int height) {
   Layout l;
   l.unit = std::min(size.height / 480.0, size.width / 640.0);
-  l.font = std::clamp(0.38 * l.unit, 0.3, 1.2);
-  l.line = std::max(11, static_cast<int>(std::lround(14 * l.unit)));
+  // The text grows with the picture, as everything else does, and stays readable when it shrinks.
+  l.text = TextStyleAt(0.38 * l.unit, false);
+  l.label = TextStyleAt(0.38 * l.unit, true);
+  l.line = LineHeight(l.text);
   l.margin = std::max(4, static_cast<int>(std::lround(8 * l.unit)));
   const int columnWidth = static_cast<int>(std::lround(0.3 * size.width));
   l.column = cv::Rect(size.width - columnWidth, l.margin, columnWidth - l.margin,
                       size.height - 2 * l.margin);
   const int availW = std::max(1, l.column.x - 2 * l.margin);
-  const int availH = std::max(1, size.height - 2 * l.margin - kLegendLines * l.line);
+  const int availH = std::max(1, size.height - 2 * l.margin - l.margin / 2 - kLegendLines * l.line);
   l.scale = std::min(static_cast<double>(availW) / width, static_cast<double>(availH) / height);
   const int aw = std::clamp(static_cast<int>(std::lround(width * l.scale)), 1, availW);
   const int ah = std::clamp(static_cast<int>(std::lround(height * l.scale)), 1, availH);
   l.heat = cv::Rect(l.margin + (availW - aw) / 2, l.margin, aw, ah);
-  l.legend = cv::Rect(l.margin, l.heat.y + ah + l.margin / 2, l.column.x - 2 * l.margin,
-                      kLegendLines * l.line);
-  const int barTop = l.column.y + 2 * l.line;
-  l.bar = cv::Rect(l.column.x, barTop, std::max(6, static_cast<int>(std::lround(12 * l.unit))),
-                   static_cast<int>(std::lround(0.3 * size.height)));
-  const int side = std::min(l.column.width, size.height - (l.bar.y + l.bar.height + 2 * l.line));
-  l.panel = cv::Rect(l.column.x, size.height - l.margin - side, l.column.width, side);
+  const int legendTop = l.heat.y + ah + l.margin / 2;
+  l.legend = cv::Rect(l.margin, legendTop, std::max(0, l.column.x - 2 * l.margin),
+                      std::max(0, size.height - l.margin - legendTop));
   return l;
-}
-
-// Text with a dark outline that keeps it legible over the heat map; without one (outline false)
-// on the plain background, where the outline shows nothing but costs about 14 times the text
-// itself (OpenCV draws a thick anti-aliased stroke as polygons and round joints).
-void Label(cv::Mat& image, const std::string& text, cv::Point at, double font,
-           const cv::Scalar& colour = kText, bool outline = true) {
-  const int thick = font > 0.6 ? 2 : 1;
-  if (outline) cv::putText(image, text, at, kFont, font, kOutline, thick + 2, cv::LINE_AA);
-  cv::putText(image, text, at, kFont, font, colour, thick, cv::LINE_AA);
-}
-
-cv::Size TextSize(const std::string& text, double font) {
-  int base = 0;
-  return cv::getTextSize(text, kFont, font, font > 0.6 ? 2 : 1, &base);
 }
 
 // A round factor ..., 0.1, 0.2, 0.5, 1, 2, 5, 10, ... at most limit.
@@ -103,7 +93,8 @@ double RoundFactorBelow(double limit) {
 
 class LensPainter {
  public:
-  LensPainter(const LensPictureInput& in, const Layout& layout, cv::Mat& picture, LensField& field)
+  LensPainter(const LensPictureInput& in, const Layout& layout, cv::Mat& picture, LensField& field,
+              std::vector<PlacedText>* texts)
       : in_(in),
         c_(in.camera),
         l_(layout),
@@ -111,7 +102,8 @@ class LensPainter {
         heat_(picture(layout.heat)),
         statement_(StateRadialFold(c_.k1, c_.k2, LargestCornerRadius(c_, in.width, in.height))),
         dropped_(in.droppedTerms && HasDroppedTerms(in.fileDistortion)),
-        field_(field) {}
+        field_(field),
+        pen_(texts) {}
 
   bool Paint() {
     LensFieldRequest request;
@@ -284,49 +276,90 @@ class LensPainter {
     const cv::Point2d pp = Display(c_.cx, c_.cy);
     const cv::Point2d centre = Display(in_.width / 2.0, in_.height / 2.0);
     const int size = std::max(3, static_cast<int>(std::lround(6 * l_.unit)));
+    const int thick = std::max(1, static_cast<int>(std::lround(l_.unit)));
     const bool together = Drawable(pp) && std::hypot(pp.x - centre.x, pp.y - centre.y) < 4.0;
+    const cv::Point c(static_cast<int>(std::lround(centre.x)),
+                      static_cast<int>(std::lround(centre.y)));
+    cv::circle(heat_, c, size, kOutline, thick + 2, cv::LINE_AA);
+    cv::circle(heat_, c, size, kText, thick, cv::LINE_AA);
+    const cv::Rect centreMark(c.x - size - thick - 1, c.y - size - thick - 1,
+                              2 * (size + thick + 1) + 1, 2 * (size + thick + 1) + 1);
+    cv::Rect ppMark;
     if (Drawable(pp)) {
       const cv::Point p(static_cast<int>(std::lround(pp.x)), static_cast<int>(std::lround(pp.y)));
-      for (const int w : {3, 1}) {
-        const cv::Scalar colour = w == 3 ? kOutline : kText;
+      for (const bool outline : {true, false}) {
+        const cv::Scalar colour = outline ? kOutline : kText;
+        const int w = outline ? thick + 2 : thick;
         cv::line(heat_, p - cv::Point(size, 0), p + cv::Point(size, 0), colour, w);
         cv::line(heat_, p - cv::Point(0, size), p + cv::Point(0, size), colour, w);
       }
-      Label(heat_, together ? "principal point = image centre" : "principal point",
-            p + cv::Point(size + 2, size + l_.line / 2), l_.font);
-      taken_.emplace_back(p.x, p.y,
-                          TextSize("principal point = image centre", l_.font).width + 2 * size,
-                          l_.line + size);
+      ppMark = cv::Rect(p.x - size - thick - 1, p.y - size - thick - 1, 2 * (size + thick + 1) + 1,
+                        2 * (size + thick + 1) + 1);
     }
-    const cv::Point c(static_cast<int>(std::lround(centre.x)),
-                      static_cast<int>(std::lround(centre.y)));
-    cv::circle(heat_, c, size, kOutline, 3, cv::LINE_AA);
-    cv::circle(heat_, c, size, kText, 1, cv::LINE_AA);
-    if (!together) {
-      Label(heat_, "image centre", c + cv::Point(size + 2, -size), l_.font);
-      taken_.emplace_back(c.x, c.y - size - l_.line,
-                          TextSize("image centre", l_.font).width + 2 * size, l_.line + size);
+    // The marks' names beside them, neither covering the other mark.
+    taken_.push_back(centreMark);
+    if (Drawable(pp)) {
+      taken_.push_back(ppMark);
+      if (together) {
+        PlaceBeside(ppMark, {{"principal point = image centre"},
+                             {"principal point =", "image centre"},
+                             {"principal point", "= centre"}});
+      } else {
+        PlaceBeside(ppMark, {{"principal point"}, {"principal", "point"}});
+      }
     }
+    if (!together) PlaceBeside(centreMark, {{"image centre"}, {"image", "centre"}});
   }
 
+  // Whether r lies in the image's area, apart from every label and mark placed so far.
   bool Free(const cv::Rect& r) const {
     if ((r & cv::Rect(0, 0, heat_.cols, heat_.rows)) != r) return false;
+    const cv::Rect around(r.x - kLabelGap, r.y - kLabelGap, r.width + 2 * kLabelGap,
+                          r.height + 2 * kLabelGap);
     for (const cv::Rect& t : taken_) {
-      if ((r & t).area() > 0) return false;
+      if ((around & t).area() > 0) return false;
     }
     return true;
   }
+
+  // Names the mark in box with the first of the texts (each one or more lines) that fits beside
+  // it: right below, left below, right above, left above. Nothing when none fits.
+  void PlaceBeside(const cv::Rect& mark, const std::vector<std::vector<std::string>>& texts) {
+    const int lh = LineHeight(l_.label);
+    for (const std::vector<std::string>& lines : texts) {
+      int w = 0;
+      for (const std::string& line : lines) w = std::max(w, InkSize(line, l_.label).width);
+      const int h = lh * static_cast<int>(lines.size());
+      const int right = mark.x + mark.width + kLabelGap + 1;
+      const int left = mark.x - kLabelGap - 1 - w;
+      const int below = mark.y + mark.height / 2;
+      const int above = mark.y + mark.height / 2 - h;
+      for (const cv::Point at : {cv::Point(right, below), cv::Point(left, below),
+                                 cv::Point(right, above), cv::Point(left, above)}) {
+        const cv::Rect box(at.x, at.y, w, h);
+        if (!Free(box)) continue;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+          pen_.Line(heat_, l_.heat.tl(), lines[k],
+                    OriginAt(at + cv::Point(0, static_cast<int>(k) * lh), l_.label), l_.label,
+                    kText, HeatRegion());
+        }
+        taken_.push_back(box);
+        return;
+      }
+    }
+  }
+
+  cv::Rect HeatRegion() const { return cv::Rect(0, 0, heat_.cols, heat_.rows); }
 
   // Places text centred at the display point p when it fits there without covering another label.
   // With band (from, to), a box that would stick out of the area is moved inside it, as long as its
   // centre stays at a normalized distorted radius within the band.
   bool Place(const std::string& text, cv::Point2d p, const cv::Scalar& colour = kText,
              double from = -1.0, double to = -1.0) {
-    const cv::Size size = TextSize(text, l_.font);
     if (!Drawable(p)) return false;
-    cv::Rect box(static_cast<int>(std::lround(p.x - size.width / 2.0)) - 2,
-                 static_cast<int>(std::lround(p.y - size.height / 2.0)) - 2, size.width + 4,
-                 size.height + 4);
+    const cv::Size size = InkSize(text, l_.label);
+    cv::Rect box(static_cast<int>(std::lround(p.x - size.width / 2.0)),
+                 static_cast<int>(std::lround(p.y - size.height / 2.0)), size.width, size.height);
     if (from >= 0.0 && box.width <= heat_.cols && box.height <= heat_.rows) {
       box.x = std::clamp(box.x, 0, heat_.cols - box.width);
       box.y = std::clamp(box.y, 0, heat_.rows - box.height);
@@ -336,7 +369,8 @@ class LensPainter {
       if (!(rho > from && rho < to)) return false;
     }
     if (!Free(box)) return false;
-    Label(heat_, text, cv::Point(box.x + 2, box.y + 2 + size.height), l_.font, colour);
+    pen_.Line(heat_, l_.heat.tl(), text, OriginAt(box.tl(), l_.label), l_.label, colour,
+              HeatRegion());
     taken_.push_back(box);
     return true;
   }
@@ -405,8 +439,7 @@ class LensPainter {
           const double rho = band.from + at * (band.to - band.from);
           const cv::Point2d p2 =
               Display(c_.cx + rho * c_.fx * d.first, c_.cy + rho * c_.fy * d.second);
-          if (Place(text, p2, p.beforeFold == 0 ? kText : cv::Scalar(200, 200, 255), band.from,
-                    band.to)) {
+          if (Place(text, p2, p.beforeFold == 0 ? kText : kBand, band.from, band.to)) {
             placed = true;
             break;
           }
@@ -427,58 +460,119 @@ class LensPainter {
     }
   }
 
+  // The column's title, the colour bar with its scale, and below them the radial panel's place.
   void Column() {
-    const std::string title = dropped_ ? "dropped terms (px)" : "shift from pinhole (px)";
-    Label(picture_, title, cv::Point(l_.column.x, l_.column.y + l_.line - 3), l_.font);
-    if (!dropped_ && HasDroppedTerms(in_.fileDistortion)) {
-      Label(picture_, "file has dropped terms (D)",
-            cv::Point(l_.column.x, l_.column.y + 2 * l_.line - 5), l_.font * 0.85, kGuide);
+    const cv::Rect& col = l_.column;
+    std::vector<std::string> paragraphs{dropped_ ? "dropped terms (px)"
+                                                 : "shift from pinhole (px)"};
+    std::vector<cv::Scalar> colours{kText};
+    if (in_.keyHint && !dropped_ && HasDroppedTerms(in_.fileDistortion)) {
+      paragraphs.push_back("file has dropped terms (D)");
+      colours.push_back(kGuide);
     }
-    // The colour bar, top = the largest value.
-    cv::Mat levels(l_.bar.height, 1, CV_8U);
-    for (int j = 0; j < l_.bar.height; ++j) {
-      levels.at<uchar>(j) = cv::saturate_cast<uchar>(255.0 * (l_.bar.height - 1 - j) /
-                                                     std::max(1, l_.bar.height - 1));
+    const FittedText title =
+        FitText(paragraphs, cv::Size(col.width, kTitleLines * l_.line), l_.text);
+    pen_.Lines(picture_, {0, 0}, title, col.tl(), colours,
+               cv::Rect(col.x, col.y, col.width, title.size.height));
+
+    // The colour bar, top = the largest value; its scale right of it.
+    const int gap = std::max(2, l_.margin / 2);
+    const int barTop = col.y + title.size.height + l_.line / 2 + gap;
+    const cv::Rect bar(col.x, barTop, std::max(6, static_cast<int>(std::lround(12 * l_.unit))),
+                       static_cast<int>(std::lround(0.3 * picture_.rows)));
+    cv::Mat levels(bar.height, 1, CV_8U);
+    for (int j = 0; j < bar.height; ++j) {
+      levels.at<uchar>(j) =
+          cv::saturate_cast<uchar>(255.0 * (bar.height - 1 - j) / std::max(1, bar.height - 1));
     }
-    cv::Mat colours;
-    cv::applyColorMap(levels, colours, cv::COLORMAP_VIRIDIS);
-    cv::Mat bar = picture_(l_.bar);
-    for (int j = 0; j < bar.rows; ++j) bar.row(j).setTo(cv::Scalar(colours.at<cv::Vec3b>(j)));
-    cv::rectangle(picture_, l_.bar, kGuide, 1);
-    const int x = l_.bar.x + l_.bar.width + 4;
+    cv::Mat colourMap;
+    cv::applyColorMap(levels, colourMap, cv::COLORMAP_VIRIDIS);
+    cv::Mat barPixels = picture_(bar);
+    for (int j = 0; j < barPixels.rows; ++j) {
+      barPixels.row(j).setTo(cv::Scalar(colourMap.at<cv::Vec3b>(j)));
+    }
+    cv::rectangle(picture_, bar, kGuide, 1);
+    const int x = bar.x + bar.width + gap;
+    const cv::Rect scale(x, bar.y - l_.line / 2 - 1, std::max(0, col.x + col.width - x),
+                         bar.height + l_.line + 2);
     const auto yOf = [&](double value) {
-      return l_.bar.y + static_cast<int>(std::lround((l_.bar.height - 1) * (1.0 - value / top_)));
+      return bar.y + static_cast<int>(std::lround((bar.height - 1) * (1.0 - value / top_)));
     };
-    const int half = l_.line / 3;
+    // One style for every number, the one the largest fits in.
+    const std::string largest = Short(field_.largest, 3);
+    const TextStyle style = FitText({largest}, cv::Size(scale.width, l_.line), l_.text).style;
+    const int lh = LineHeight(style);
+    const auto number = [&](const std::string& text, int y) {
+      const int top = std::clamp(y - lh / 2, scale.y, scale.y + scale.height - lh);
+      pen_.Line(picture_, {0, 0}, ShortenToWidth(text, scale.width, style),
+                OriginAt(cv::Point(scale.x, top), style), style, kText, scale);
+    };
     const int topY = yOf(top_);
-    Label(picture_, Short(field_.largest, 3), cv::Point(x, topY + half), l_.font);
+    number(largest, topY);
     int lastY = yOf(0.0);  // the label last written, going up
-    Label(picture_, "0", cv::Point(x, lastY + half), l_.font);
+    number("0", lastY);
     for (int k = 1; k * step_ < top_; ++k) {
       const int y = yOf(k * step_);
-      cv::line(picture_, cv::Point(l_.bar.x, y), cv::Point(x - 2, y), kContour, 1);
-      if (lastY - y >= l_.line && y - topY >= l_.line) {
-        Label(picture_, Short(k * step_, 3), cv::Point(x, y + half), l_.font);
+      cv::line(picture_, cv::Point(bar.x, y), cv::Point(x - 2, y), kContour, 1);
+      if (lastY - y >= lh && y - topY >= lh) {
+        number(Short(k * step_, 3), y);
         lastY = y;
       }
     }
+    const int panelTop = scale.y + scale.height + l_.line / 2;
+    const int side = std::min(col.width, picture_.rows - l_.margin - panelTop);
+    panel_ = cv::Rect(col.x, picture_.rows - l_.margin - side, col.width, side);
   }
 
   void Panel() {
-    const cv::Rect& p = l_.panel;
+    const cv::Rect& p = panel_;
     if (p.width < 40 || p.height < 40) return;
     cv::rectangle(picture_, p, cv::Scalar(20, 20, 20), cv::FILLED);
     cv::rectangle(picture_, p, kGuide, 1);
-    Label(picture_, "r_d(r)  k1 " + Short(c_.k1, 3) + "  k2 " + Short(c_.k2, 3),
-          cv::Point(p.x + 3, p.y + l_.line - 3), l_.font * 0.9);
-    const cv::Rect plot(p.x + l_.margin, p.y + l_.line + 2, p.width - 2 * l_.margin,
-                        p.height - 2 * l_.line - 4);
+    // The texts stay inside the frame, apart from each other.
+    const cv::Rect inner(p.x + 2, p.y + 2, p.width - 4, p.height - 4);
+    std::vector<cv::Rect> taken;
+    const auto free = [&](const cv::Rect& box) {
+      if ((box & inner) != box) return false;
+      for (const cv::Rect& t : taken) {
+        if ((box & t).area() > 0) return false;
+      }
+      return true;
+    };
+    // Each value joined to its name, so that a wrapped title keeps them together.
+    const FittedText title =
+        FitText({"r_d(r)  k1=" + Short(c_.k1, 3) + "  k2=" + Short(c_.k2, 3)},
+                cv::Size(inner.width, 2 * LineHeight(TextStyleAt(0.9 * l_.text.font, false))),
+                TextStyleAt(0.9 * l_.text.font, false));
+    pen_.Lines(picture_, {0, 0}, title, inner.tl(), {kText}, inner);
+    taken.emplace_back(inner.tl(), title.size);
+    // The axis' labels along the bottom: 0 at the left, the largest r at the right and between
+    // them the name of the edge radii's colour, each only where it fits.
+    const TextStyle small = TextStyleAt(0.8 * l_.text.font, false);
+    const int lh = LineHeight(small);
+    const int bottomTop = inner.y + inner.height - lh;
+    const cv::Rect plot(p.x + l_.margin, inner.y + title.size.height + 2, p.width - 2 * l_.margin,
+                        bottomTop - 2 - (inner.y + title.size.height + 2));
+    const auto put = [&](const std::string& text, cv::Point topLeft, const cv::Scalar& colour) {
+      const cv::Rect box(topLeft, InkSize(text, small));
+      if (text.empty() || !free(box)) return false;
+      pen_.Line(picture_, {0, 0}, text, OriginAt(topLeft, small), small, colour, inner);
+      taken.push_back(box);
+      return true;
+    };
     const RadialFold& fold = statement_.fold;
     const double corner = statement_.cornerRadius;
     double rMax = std::isfinite(corner) && corner > 0.0 ? 1.5 * corner : 1.0;
     if (fold.folds && fold.foldRadius < 10.0 * rMax) {
       rMax = std::max(rMax, 1.3 * (fold.turns ? fold.turnRadius : fold.foldRadius));
     }
+    const std::string right = "r " + Short(rMax, 2);
+    put("0", cv::Point(plot.x, bottomTop), kGuide);
+    put(right, cv::Point(plot.x + plot.width - InkSize(right, small).width, bottomTop), kGuide);
+    put("edges", cv::Point(plot.x + plot.width / 2 - InkSize("edges", small).width / 2, bottomTop),
+        kEdge);
+    if (plot.width < 10 || plot.height < 10) return;
+
     constexpr int kSamples = 200;
     std::vector<double> values(kSamples + 1);
     double low = 0.0;
@@ -519,7 +613,11 @@ class LensPainter {
     }
     if (std::isfinite(corner) && corner < high) {
       cv::line(picture_, at(0, corner), at(rMax, corner), kCorner, 1);
-      Label(picture_, "corner", at(0, corner) + cv::Point(2, -3), l_.font * 0.8, kCorner);
+      const cv::Point a = at(0, corner);
+      const int h = InkSize("corner", small).height;
+      if (!put("corner", cv::Point(a.x + 2, a.y - 1 - h), kCorner)) {
+        put("corner", cv::Point(a.x + 2, a.y + 2), kCorner);
+      }
     }
     std::vector<cv::Point> curve;
     for (int k = 0; k <= kSamples; ++k) {
@@ -531,69 +629,59 @@ class LensPainter {
       cv::line(picture_, at(fold.foldRadius, std::max(low, 0.0)), f, kFold, 1);
       cv::circle(picture_, f, 3, kFold, cv::FILLED, cv::LINE_AA);
       const std::string text = "fold r " + Short(fold.foldRadius, 3);
-      const int w = TextSize(text, l_.font * 0.8).width;
-      const int x = f.x + 4 + w < p.x + p.width ? f.x + 4 : f.x - 4 - w;
-      Label(picture_, text, cv::Point(x, f.y + l_.line), l_.font * 0.8, kFold);
+      const cv::Size size = InkSize(text, small);
+      for (const cv::Point topLeft :
+           {f + cv::Point(4, 4), f + cv::Point(-4 - size.width, 4),
+            f + cv::Point(4, -4 - size.height), f + cv::Point(-4 - size.width, -4 - size.height)}) {
+        if (put(text, topLeft, kFold)) break;
+      }
     }
     if (fold.turns && fold.turnRadius <= rMax && fold.turnImageRadius >= low) {
       cv::circle(picture_, at(fold.turnRadius, fold.turnImageRadius), 3, kFold, 1, cv::LINE_AA);
     }
-    // Axis labels.
-    const int bottom = p.y + p.height - 4;
-    Label(picture_, "0", cv::Point(plot.x, bottom), l_.font * 0.8, kGuide);
-    const std::string right = "r " + Short(rMax, 2);
-    Label(picture_, right,
-          cv::Point(plot.x + plot.width - TextSize(right, l_.font * 0.8).width, bottom),
-          l_.font * 0.8, kGuide);
-    Label(picture_, "edges", cv::Point(plot.x + plot.width / 2 - 10, bottom), l_.font * 0.8, kEdge);
   }
 
   void Legend() {
-    std::vector<std::pair<std::string, cv::Scalar>> lines;
+    std::vector<std::string> lines;
+    std::vector<cv::Scalar> colours;
+    const auto add = [&](const std::string& line, const cv::Scalar& colour) {
+      lines.push_back(line);
+      colours.push_back(colour);
+    };
     const std::string steps = "contours every " + Short(step_, 3) + " px";
     if (dropped_) {
-      lines.push_back({"colour: full file model against the kept k1 k2 p1 p2, 0 to " +
-                           Short(field_.largest, 3) + " px; " + steps,
-                       kText});
-      lines.push_back({"arrows: kept model -> full model" + FactorText(), kArrow});
+      add("colour: full file model against the kept k1 k2 p1 p2, 0 to " + Short(field_.largest, 3) +
+              " px; " + steps,
+          kText);
+      add("arrows: kept model -> full model" + FactorText(), kArrow);
     } else {
-      lines.push_back({"colour: lens position against pinhole position, 0 to " +
-                           Short(field_.largest, 3) + " px; " + steps,
-                       kText});
-      lines.push_back({"arrows: pinhole -> lens position" + FactorText(), kArrow});
+      add("colour: lens position against pinhole position, 0 to " + Short(field_.largest, 3) +
+              " px; " + steps,
+          kText);
+      add("arrows: pinhole -> lens position" + FactorText(), kArrow);
     }
     const RadialFold& fold = statement_.fold;
     if (statement_.foldsInsideImage) {
-      lines.push_back({"the lens folds back at r = " + Short(fold.foldRadius, 4) +
-                           ", image radius " + Short(fold.foldImageRadius, 4) +
-                           " (red); grey: no ray before the fold",
-                       kFold});
+      add("the lens folds back at r = " + Short(fold.foldRadius, 4) + ", image radius " +
+              Short(fold.foldImageRadius, 4) + " (red); grey: no ray before the fold",
+          kFold);
       for (const ImageRadiusBand& band : statement_.bands) {
         const Preimages& p = band.preimages;
         if (p.Total() == 1 && p.beforeFold == 1) continue;
-        lines.push_back({"radius " + Short(band.from, 3) + " to " + Short(band.to, 3) + ": " +
-                             DescribePreimages(p),
-                         cv::Scalar(200, 200, 255)});
+        add("radius " + Short(band.from, 3) + " to " + Short(band.to, 3) + ": " +
+                DescribePreimages(p),
+            kBand);
       }
     } else if (fold.folds) {
-      lines.push_back({"the lens folds back at r = " + Short(fold.foldRadius, 4) +
-                           ", beyond the image (image radius " + Short(fold.foldImageRadius, 4) +
-                           " > corner " + Short(statement_.cornerRadius, 4) + ")",
-                       kText});
+      add("the lens folds back at r = " + Short(fold.foldRadius, 4) +
+              ", beyond the image (image radius " + Short(fold.foldImageRadius, 4) + " > corner " +
+              Short(statement_.cornerRadius, 4) + ")",
+          kText);
     } else {
-      lines.push_back({"the radial map grows everywhere: no fold", kText});
+      add("the radial map grows everywhere: no fold", kText);
     }
-    double font = l_.font;
-    for (const auto& line : lines) {
-      const int w = TextSize(line.first, font).width;
-      if (w > l_.legend.width) font = std::min(font, l_.font * l_.legend.width / w);
-    }
-    font = std::max(font, 0.25);
-    for (std::size_t k = 0; k < lines.size() && k < static_cast<std::size_t>(kLegendLines); ++k) {
-      Label(picture_, lines[k].first,
-            cv::Point(l_.legend.x, l_.legend.y + static_cast<int>(k + 1) * l_.line - 3), font,
-            lines[k].second, false);
-    }
+    const FittedText fitted = FitText(lines, l_.legend.size(), l_.text);
+    pen_.Lines(picture_, {0, 0}, fitted, l_.legend.tl(), colours, l_.legend);
   }
 
   std::string FactorText() const {
@@ -613,7 +701,9 @@ class LensPainter {
   double top_ = 1.0;
   double step_ = 1.0;
   double arrowFactor_ = 1.0;
-  std::vector<cv::Rect> taken_;
+  std::vector<cv::Rect> taken_;  // the labels and marks on the heat map so far
+  cv::Rect panel_;               // the radial panel, below the colour bar's scale
+  TextPen pen_;
 };
 
 }  // namespace
@@ -642,6 +732,11 @@ bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture) {
 }
 
 bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, LensField& field) {
+  return DrawLens(input, size, picture, field, nullptr);
+}
+
+bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, LensField& field,
+              std::vector<PlacedText>* texts) {
   if (size.width < kMinLensWidth || size.height < kMinLensHeight || size.width > kMaxLensSide ||
       size.height > kMaxLensSide || input.width < 1 || input.height < 1) {
     return false;
@@ -655,8 +750,10 @@ bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, Le
     }
     const Layout layout = MakeLayout(size, input.width, input.height);
     // The field is computed before anything is drawn: a refusal leaves a kept buffer as it was.
-    LensPainter painter(input, layout, out, field);
+    std::vector<PlacedText> drawn;
+    LensPainter painter(input, layout, out, field, texts != nullptr ? &drawn : nullptr);
     if (!painter.Paint()) return false;
+    if (texts != nullptr) *texts = std::move(drawn);
     picture = out;
     return true;
   } catch (const cv::Exception&) {

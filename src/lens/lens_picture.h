@@ -3,8 +3,11 @@
 // window "lens" and the command line's --lens (one function draws both).
 //
 // Layout of the picture (8-bit BGR, any size from kMinLensWidth x kMinLensHeight up): on the left
-// the image's own area, scaled to fit with its aspect ratio kept; below it up to five legend lines;
-// on the right a column with the title, the colour bar and its scale, and the radial curve.
+// the image's own area, scaled to fit with its aspect ratio kept; below it the legend (room for
+// five lines at least); on the right a column with the title, the colour bar and its scale, and
+// the radial curve. The text grows with the picture (lens/picture_text.h) and every text stays in
+// its own region: the legend, the title and the panel's labels are wrapped, set smaller or
+// shortened to fit, a label on the heat map is left out where it finds no free place.
 //
 // The image's area shows (lens/lens_field.h for the field):
 //   - a heat map of the shift in pixels between where the lens puts each pixel's ray and where the
@@ -30,6 +33,7 @@
 
 #include "geometry/camera_model.h"
 #include "lens/lens_field.h"
+#include "lens/picture_text.h"
 #include "state/viewer_state.h"
 
 // The smallest and the largest picture drawn.
@@ -48,6 +52,9 @@ struct LensPictureInput {
   int height = 0;
   std::vector<double> fileDistortion;  // the calibration file's full coefficients, or empty
   bool droppedTerms = false;           // show the dropped terms (only when the file has some)
+  // Name the key D that shows the dropped terms, when the file has some: in the window, which has
+  // that key, never in a file.
+  bool keyHint = false;
 };
 
 // The input for the camera of a viewer state.
@@ -59,3 +66,7 @@ LensPictureInput LensInputOf(const ViewerState& state, bool droppedTerms);
 bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture);
 // The same, keeping the field's buffers in field from one picture to the next (a window's redraw).
 bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, LensField& field);
+// The same, and when texts is given, every line of text drawn with the region of the picture it
+// belongs to (the tests check that each stays in its region and off the others).
+bool DrawLens(const LensPictureInput& input, cv::Size size, cv::Mat& picture, LensField& field,
+              std::vector<PlacedText>* texts);

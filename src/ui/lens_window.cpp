@@ -54,7 +54,8 @@ void LensWindow::Redraw() {
   if (!HasDroppedTerms(state_.m_fileDistortion)) droppedTerms_ = false;
   const cv::Size size = PictureSize();
   if (SameAsShown(size) && window_ != nullptr) return;
-  const LensPictureInput input = LensInputOf(state_, droppedTerms_);
+  LensPictureInput input = LensInputOf(state_, droppedTerms_);
+  input.keyHint = true;  // this window has the key D
   // A camera the picture cannot be drawn for keeps the last picture.
   if (!DrawLens(input, size, picture_, field_)) {
     if (picture_.empty()) return;

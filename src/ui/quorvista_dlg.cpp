@@ -30,6 +30,7 @@
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
 #include "ui/study_window.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -396,39 +397,39 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
 
 namespace {
 
-// Where a window of the given size is placed first: to the right of the window "image" (when
-// there is one), else below it, else below the dialog; the first of these that fits on the screen
-// and covers none of the open windows in taken (the other pictures beside the image). Where none
-// is free, the first that fits on the screen.
-QPoint FirstPlaceBeside(const QWidget& dialog, const QWidget* image, const QSize& size,
-                        std::initializer_list<const QWidget*> taken) {
+// The size a window not yet shown will have: its own, at least what its layout needs.
+QSize SizeWhenShown(const QWidget& window) {
+  return window.size().expandedTo(window.minimumSizeHint());
+}
+
+// Where a window whose client area has the given size opens first: apart from the program's
+// windows that are open (ui/window_placement.h). A picture prefers the right of the window "image",
+// then below it, then below the dialog; a text window below the dialog, then its right; either then
+// beside any open window, then a corner of the screen.
+QPoint PlaceApart(const QWidget& dialog, const QWidget* image, QSize size, bool picture,
+                  std::initializer_list<const QWidget*> others) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  std::vector<QRect> places;
-  if (image != nullptr) {
-    places.emplace_back(image->frameGeometry().right() + kWindowMargin,
-                        image->frameGeometry().top(), size.width(), size.height());
-    places.emplace_back(image->frameGeometry().left(),
-                        image->frameGeometry().bottom() + kWindowMargin, size.width(),
-                        size.height());
+  // The frame a window manager adds, as it added it to the dialog.
+  size += dialog.frameGeometry().size() - dialog.geometry().size();
+  std::vector<const QWidget*> open{&dialog};
+  if (image != nullptr && image->isVisible()) open.push_back(image);
+  for (const QWidget* window : others) {
+    if (window != nullptr && window->isVisible()) open.push_back(window);
   }
-  const QRect below(dialog.frameGeometry().left(), dialog.frameGeometry().bottom() + kWindowMargin,
-                    size.width(), size.height());
-  places.push_back(below);
-  auto free = [&](const QRect& place) {
-    for (const QWidget* window : taken) {
-      if (window != nullptr && window->isVisible() && window->frameGeometry().intersects(place)) {
-        return false;
-      }
-    }
-    return true;
+  std::vector<QRect> frames;
+  for (const QWidget* window : open) frames.push_back(window->frameGeometry());
+  std::vector<QPoint> places;
+  const auto add = [&places](const std::vector<QPoint>& more) {
+    places.insert(places.end(), more.begin(), more.end());
   };
-  for (const QRect& place : places) {
-    if (screen.contains(place) && free(place)) return place.topLeft();
+  if (picture && open.size() > 1 && open[1] == image) {
+    add(PlacesBeside(image->frameGeometry(), kWindowMargin, false));
   }
-  for (const QRect& place : places) {
-    if (screen.contains(place)) return place.topLeft();
-  }
-  return below.topLeft();
+  add(PlacesBeside(dialog.frameGeometry(), kWindowMargin, true));
+  for (const QWidget* window : open)
+    add(PlacesBeside(window->frameGeometry(), kWindowMargin, false));
+  add(ScreenCorners(screen, size, kWindowMargin));
+  return ChoosePlace(screen, size, places, frames);
 }
 
 }  // namespace
@@ -437,8 +438,9 @@ void CQuorvistaDlg::ToggleOverview() {
   if (m_overview->IsOpen()) {
     m_overview->Close();
   } else {
-    m_overview->Open(FirstPlaceBeside(*this, m_imageWindow.Window(),
-                                      QSize(kOverviewWidth, kOverviewHeight), {m_lens->Window()}));
+    m_overview->Open(PlaceApart(*this, m_imageWindow.Window(),
+                                QSize(kOverviewWidth, kOverviewHeight), true,
+                                {m_lens->Window(), m_matrices, m_study}));
   }
 }
 
@@ -449,8 +451,8 @@ void CQuorvistaDlg::ToggleLens() {
     m_lens->Close();
   } else {
     const cv::Size size = m_lens->PictureSize();
-    m_lens->Open(FirstPlaceBeside(*this, m_imageWindow.Window(), QSize(size.width, size.height),
-                                  {m_overview->Window()}));
+    m_lens->Open(PlaceApart(*this, m_imageWindow.Window(), QSize(size.width, size.height), true,
+                            {m_overview->Window(), m_matrices, m_study}));
   }
 }
 
@@ -464,9 +466,11 @@ void CQuorvistaDlg::ToggleMatrices() {
   m_matrices->ShowMatrices(
       ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
   if (!m_matricesPlaced) {
-    // Below the dialog, where the rest of the screen is least likely taken by the pictures.
+    // Below the dialog, where the rest of the screen is least likely taken by the pictures, unless
+    // another window is there.
     m_matricesPlaced = true;
-    m_matrices->move(frameGeometry().left(), frameGeometry().bottom() + kWindowMargin);
+    m_matrices->move(PlaceApart(*this, m_imageWindow.Window(), SizeWhenShown(*m_matrices), false,
+                                {m_overview->Window(), m_lens->Window(), m_study}));
   }
   m_matrices->show();
 }
@@ -480,7 +484,8 @@ void CQuorvistaDlg::ToggleStudy() {
   }
   if (!m_studyPlaced) {
     m_studyPlaced = true;
-    m_study->move(frameGeometry().left(), frameGeometry().bottom() + kWindowMargin);
+    m_study->move(PlaceApart(*this, m_imageWindow.Window(), SizeWhenShown(*m_study), false,
+                             {m_overview->Window(), m_lens->Window(), m_matrices}));
   }
   m_study->show();
   RefreshCompanions();

@@ -92,7 +92,10 @@ TEST(CommandLine, StatusAndMessageForEachInvocation) {
       {{"--help", "--object", "1"}, 2, "--help stands alone"},
       {{"--help"}, 0, ""},
       {{"--version"}, 0, ""},
-      {{"--object", "-4", "--keys", "Shift+PageUp", "--pixel-labels", "--points"}, 0, ""},
+      {{"--object", "-4", "--keys", "Shift+PageUp", "--pixel-labels", "--render", "r.png"}, 0, ""},
+      {{"--object", "3", "--keys", "Up,Left", "--pixel-labels", "--lens", "l.png"},
+       2,
+       "--object shapes only"},
   };
   for (const Case& c : cases) {
     TempWorkDir dir;

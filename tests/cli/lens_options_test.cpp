@@ -1,5 +1,7 @@
 // The lens on the command line: --lens writes exactly what DrawLens draws for the camera of the
-// run (the start-up camera, a calibration file's), at the default size or --lens-size;
+// run (the start-up camera, a calibration file's), at the default size or --lens-size, without
+// the window's hint of its key D; --lens-view dropped draws the terms a calibration file had
+// beyond k1 k2 p1 p2, and is refused before anything is written when there are none;
 // --distortion-table prints the rows of the library's table on the --table-step grid; the settings
 // without their output, bad sizes and steps, a second printing action and a name without .png are
 // usage errors with one line.
@@ -108,6 +110,89 @@ TEST(LensOptions, TheDistortionTableOfACalibrationFile) {
   ASSERT_EQ(standard.status, 0);
   EXPECT_EQ(standard.out,
             FormatDistortionTable(DistortionTable(StartState().m_camera, 640, 480, 16)));
+}
+
+bool Exists(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file != nullptr) std::fclose(file);
+  return file != nullptr;
+}
+
+// A calibration file of 320 x 240 with the given coefficients.
+void WriteCamera(const std::string& path, const std::vector<double>& dist) {
+  cv::FileStorage fs(path, cv::FileStorage::WRITE);
+  fs << "image_width" << 320 << "image_height" << 240 << "camera_matrix"
+     << cv::Mat(cv::Matx33d(200, 0, 160, 0, 200, 120, 0, 0, 1)) << "distortion_coefficients"
+     << cv::Mat(dist).t();
+}
+
+ViewerState StateOfFile(const std::string& path) {
+  ViewerState state = StartState();
+  CameraIntrinsics intrinsics;
+  std::string message;
+  EXPECT_TRUE(ReadCalibrationFile(path, intrinsics, message)) << message;
+  ApplyCalibration(state, intrinsics);
+  return state;
+}
+
+TEST(LensOptions, TheDroppedTermsOfAFileAndNoHintOfAKey) {
+  TempWorkDir dir;
+  WriteCamera("k3.yml", {-0.2, 0.05, 0.001, 0.0, 0.02});
+  const ViewerState state = StateOfFile("k3.yml");
+  ASSERT_EQ(state.m_fileDistortion.size(), 5u);
+
+  // The lens itself, as the window draws it but without the window's hint of its key D.
+  const CliRun lens = RunArgs({"--camera", "k3.yml", "--lens", "l.png"});
+  ASSERT_EQ(lens.status, 0) << lens.err;
+  cv::Mat expected, hinted;
+  ASSERT_TRUE(DrawLens(LensInputOf(state, false), {320, 240}, expected));
+  LensPictureInput windowInput = LensInputOf(state, false);
+  windowInput.keyHint = true;
+  ASSERT_TRUE(DrawLens(windowInput, {320, 240}, hinted));
+  const cv::Mat written = cv::imread("l.png", cv::IMREAD_UNCHANGED);
+  EXPECT_TRUE(qvtest::SameImage(written, expected));
+  EXPECT_FALSE(qvtest::SameImage(written, hinted)) << "the window's hint in a file";
+
+  // --lens-view dropped: what the window's key D shows; shift is the default.
+  const CliRun dropped =
+      RunArgs({"--camera", "k3.yml", "--lens-view", "dropped", "--lens", "d.png"});
+  ASSERT_EQ(dropped.status, 0) << dropped.err;
+  ASSERT_TRUE(DrawLens(LensInputOf(state, true), {320, 240}, expected));
+  EXPECT_TRUE(qvtest::SameImage(cv::imread("d.png", cv::IMREAD_UNCHANGED), expected));
+  EXPECT_FALSE(qvtest::SameImage(expected, written));
+  const CliRun shift = RunArgs({"--camera", "k3.yml", "--lens-view", "shift", "--lens", "s.png"});
+  ASSERT_EQ(shift.status, 0) << shift.err;
+  EXPECT_TRUE(qvtest::SameImage(cv::imread("s.png", cv::IMREAD_UNCHANGED), written));
+}
+
+TEST(LensOptions, TheDroppedViewIsRefusedWithoutDroppedTermsBeforeAnythingIsWritten) {
+  TempWorkDir dir;
+  WriteCamera("four.yml", {-0.2, 0.05, 0.001, 0.0});
+  WriteCamera("zero_k3.yml", {-0.2, 0.05, 0.001, 0.0, 0.0});
+  struct Case {
+    std::vector<std::string> args;
+    const char* errContains;
+  };
+  const Case cases[] = {
+      {{"--lens-view", "dropped", "--lens", "l.png", "--render", "r.png"}, "--camera FILE"},
+      {{"--camera", "four.yml", "--lens-view", "dropped", "--lens", "l.png", "--render", "r.png"},
+       "'four.yml' has no terms beyond k1 k2 p1 p2"},
+      {{"--camera", "zero_k3.yml", "--lens-view", "dropped", "--lens", "l.png", "--render",
+        "r.png"},
+       "'zero_k3.yml' has no terms beyond"},
+      {{"--lens-view", "Dropped", "--lens", "l.png"}, "--lens-view needs shift or dropped"},
+      {{"--camera", "four.yml", "--lens-view", "shift", "--render", "r.png"},
+       "--lens-view shapes only --lens"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+    const CliRun run = RunArgs(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_FALSE(Exists("l.png")) << "nothing written";
+    EXPECT_FALSE(Exists("r.png")) << "nothing written";
+  }
 }
 
 }  // namespace

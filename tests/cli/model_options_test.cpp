@@ -49,6 +49,7 @@ TEST(ModelOptions, TheRectangleAsAModelGivesObjectOnesOutputs) {
     EXPECT_TRUE(qvtest::SameImage(cv::imread("model.png", cv::IMREAD_UNCHANGED),
                                   cv::imread("object.png", cv::IMREAD_UNCHANGED)));
     for (const char* print : {"--points", "--edges"}) {
+      if (*labels != '\0') continue;  // the labels shape only the pictures
       SCOPED_TRACE(print);
       const CliRun a = RunArgs(with(object, {print}));
       const CliRun b = RunArgs(with(model, {print}));

@@ -3,8 +3,9 @@
 // opens it with exactly what DrawLens draws for the camera in use at the default size; it follows
 // "Apply" and "Load Camera" but draws nothing new for a key that only walks the camera, which it
 // passes on to the dialog like the other windows; key D shows the dropped terms of a file with a
-// k3 and does nothing without one; "Apply" with typed values forgets the file's terms; the close
-// box unticks the entry and keeps it closed; the F1 note names F4.
+// k3 and does nothing without one, and the window (only the window) names that key; "Apply" with
+// typed values forgets the file's terms; the close box unticks the entry and keeps it closed; the
+// F1 note names F4.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -26,8 +27,10 @@ class LensWindowTest : public DialogTest {
 
   cv::Mat Expected(bool dropped) const {
     cv::Mat picture;
-    EXPECT_TRUE(DrawLens(LensInputOf(State(), dropped),
-                         DefaultLensSize(State().m_imageWidth, State().m_imageHeight), picture));
+    LensPictureInput input = LensInputOf(State(), dropped);
+    input.keyHint = true;
+    EXPECT_TRUE(
+        DrawLens(input, DefaultLensSize(State().m_imageWidth, State().m_imageHeight), picture));
     return picture;
   }
   bool MenuEntryChecked() const {
@@ -119,6 +122,11 @@ TEST_F(LensWindowTest, KeyDShowsTheTermsACalibrationFileLost) {
   ASSERT_EQ(State().m_fileDistortion.size(), 5u);
   EXPECT_EQ(State().m_fileDistortion[4], 0.02);
   EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false)));
+  // The window names its key D; the same picture without the hint (a file's) differs.
+  cv::Mat withoutHint;
+  ASSERT_TRUE(DrawLens(LensInputOf(State(), false),
+                       DefaultLensSize(State().m_imageWidth, State().m_imageHeight), withoutHint));
+  EXPECT_FALSE(qvtest::SameImage(dlg_->Lens().Picture(), withoutHint));
   KeyInLens(Qt::Key_D);
   EXPECT_TRUE(dlg_->Lens().DroppedTermsShown());
   EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(true)));
