@@ -34,14 +34,29 @@ using qvtest::TempWorkDir;
 // A value for each option that takes one; every option of the table must be here.
 const std::map<std::string, std::string>& SampleValues() {
   static const std::map<std::string, std::string> values = {
-      {"--render", "r.png"},      {"--overview", "o.png"},   {"--frames", "f"},
-      {"--save-camera", "c.yml"}, {"--lens", "l.png"},       {"--study", "s.json"},
-      {"--settings", "s.cfg"},    {"--camera", "cam.yml"},   {"--object", "2"},
-      {"--keys", "Up,Left"},      {"--observer", "10,20,3"}, {"--overview-size", "320x240"},
-      {"--lens-size", "400x300"}, {"--lens-view", "shift"},  {"--table-step", "8"},
-      {"--model", "m.obj"},       {"--views", "5"},          {"--noise", "0.1"},
-      {"--board", "4x3"},         {"--square", "0.2"},       {"--seed", "3"},
+      {"--render", "r.png"},
+      {"--overview", "o.png"},
+      {"--frames", "f"},
+      {"--save-camera", "c.yml"},
+      {"--lens", "l.png"},
+      {"--study", "s.json"},
+      {"--settings", "s.cfg"},
+      {"--camera", "cam.yml"},
+      {"--object", "2"},
+      {"--keys", "Up,Left"},
+      {"--observer", "10,20,3"},
+      {"--overview-size", "320x240"},
+      {"--lens-size", "400x300"},
+      {"--lens-view", "shift"},
+      {"--table-step", "8"},
+      {"--model", "m.obj"},
+      {"--views", "5"},
+      {"--noise", "0.1"},
+      {"--board", "4x3"},
+      {"--square", "0.2"},
+      {"--seed", "3"},
       {"--trials", "2"},
+      {"--lens-model", "fisheye:0,0,0,0"},
   };
   return values;
 }
