@@ -41,7 +41,7 @@ bool TakeTableStep(const std::string& value, CommandLine& command, std::string& 
   return true;
 }
 
-bool LensFiles(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
+bool LensFiles(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
   if (!command.lens.lensPath.empty()) files.push_back({"--lens", command.lens.lensPath});
   return true;
 }
