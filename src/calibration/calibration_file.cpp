@@ -729,7 +729,10 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   }
   YAML::Node root;
   try {
-    if (!RunWithStack(stackBytes, [&]() { root = YAML::Load(content); })) return kNoParserThread;
+    if (!RunWithStack(
+            stackBytes, [&]() { return YAML::Load(content); }, root)) {
+      return kNoParserThread;
+    }
   } catch (const YAML::DeepRecursion& e) {
     return "it nests deeper than the YAML reader follows (at line " +
            std::to_string(e.mark.line + 1) + "), far deeper than a calibration file";
