@@ -61,7 +61,9 @@ CameraModel CameraModelOf(const CameraIntrinsics& intrinsics);
 
 // Largest calibration file read, in bytes (1 MiB). A real one has a few kilobytes: OpenCV's
 // calibration sample, with its image points, writes some 12 KB. The limit bounds what a read
-// costs whatever the file holds: cv::FileStorage keeps a few bytes per byte read.
+// costs whatever the file holds: cv::FileStorage keeps a few bytes per byte read, and its parser's
+// stack up to some 260 (a file of this size that nests as deep as it can takes some 270 MB of
+// stack and a few seconds, and is refused).
 constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{1} << 20;
 
 // Largest file handed to yaml-cpp (ROS camera_info files, and OpenCV JSON or YAML files that
