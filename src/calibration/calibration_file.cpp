@@ -26,13 +26,13 @@
 #include "settings/message_text.h"
 #include "settings/number_text.h"
 #include "settings/regular_file.h"
+#include "settings/stack_thread.h"
 #include "state/viewer_state.h"
 
 namespace {
 
-// Deepest nesting of brackets ([ and {, and elements in XML) handed to a parser. OpenCV's parsers
-// recurse once per level: 50 000 nested '[' or XML elements overflow an 8 MiB stack. A calibration
-// file nests three deep.
+// Deepest nesting of collections a calibration file may have (a calibration file nests three
+// deep); a deeper one is refused once read.
 constexpr int kMaxNesting = 64;
 
 // OpenCV's names of the distortion coefficients, in its order.
@@ -159,14 +159,20 @@ std::size_t BomLength(const std::string& text) {
 
 // --- Nesting ----------------------------------------------------------------------------------
 //
-// OpenCV's parsers recurse once per level and have no limit of their own: 40 000 levels overflow
-// the stack. Before a text is handed to one of them, the deepest nesting that parser could meet in
-// it is measured by a scanner that follows the parser's own rules for where strings, comments and
-// collections begin and end; where it cannot tell what the parser does (an escape OpenCV reads in
-// its own way), it assumes the worst: every opening character from there on opens a level and
-// nothing closes. The scanners never count fewer levels than the parser meets, only more in files
-// the parser would refuse anyway. yaml-cpp stops itself (YAML::DeepRecursion) well within what its
-// parser survives.
+// OpenCV's parsers recurse once per level and have no limit of their own: 40 000 nested '['
+// overflow an 8 MiB stack. They therefore run on a thread whose stack fits the deepest text of the
+// size handed to them (RunWithStack): each level takes at least one byte of the text, and a level
+// of OpenCV 4.6's parsers takes at most 257 bytes of stack (YAML "["; JSON "[" 161, XML "<a>" 401
+// for three bytes, YAML "- " 256 for two), so 512 bytes of stack per byte of text fit any text with
+// room to spare. Nothing about the text is predicted. yaml-cpp stops itself (YAML::DeepRecursion)
+// well within what its stack allows and runs on such a thread as well.
+
+// Bytes of stack per byte of text given to OpenCV's and yaml-cpp's parsers.
+constexpr std::size_t kParserStackPerByte = 512;
+
+// What a thread for a parse could not be had for: one line.
+const char kNoParserThread[] =
+    "there is not enough memory to read it (no thread with a stack for its parser)";
 
 // The parser cv::FileStorage picks from the first bytes, after a UTF-8 byte order mark.
 enum class CvFormat { kNone, kYaml, kJson, kXml };
@@ -193,408 +199,30 @@ const char* FormatName(CvFormat format) {
   return "";
 }
 
-// The deepest level reached; once past kMaxNesting the scan may stop.
-struct Depth {
-  int now = 0;
-  int deepest = 0;
-  void Open() { deepest = std::max(deepest, ++now); }
-  void Close() { now = std::max(0, now - 1); }
-  bool Over() const { return deepest > kMaxNesting; }
-};
-
-// Worst case from i on: every character that can open a level (brackets, and for YAML the block
-// indicators '-' and ':') opens one, nothing closes.
-int WorstCase(const std::string& t, std::size_t i, int now, const char* openers) {
-  for (; i < t.size(); ++i) {
-    if (std::strchr(openers, t[i]) != nullptr) ++now;
-    if (now > kMaxNesting) break;
-  }
-  return now;
-}
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// OpenCV's JSON parser: [ and { outside strings ("...", a backslash escapes the next character,
-// \uXXXX four hex digits) and comments (// to the end of the line, /* to */). A string that starts
-// "$base64$" ends at the next quote whatever precedes it.
-int JsonNesting(const std::string& t) {
-  Depth depth;
-  for (std::size_t i = 0; i < t.size() && !depth.Over(); ++i) {
-    const char c = t[i];
-    const char next = i + 1 < t.size() ? t[i + 1] : '\0';
-    if (c == '"') {
-      if (t.compare(i + 1, 8, "$base64$") == 0) {
-        i = t.find('"', i + 1);
-        if (i == std::string::npos) break;
-        continue;
-      }
-      for (++i; i < t.size() && t[i] != '"'; ++i) {
-        if (t[i] != '\\') continue;
-        if (i + 1 < t.size() && t[i + 1] == 'u') {
-          if (i + 5 < t.size() && IsHexDigit(t[i + 2]) && IsHexDigit(t[i + 3]) &&
-              IsHexDigit(t[i + 4]) && IsHexDigit(t[i + 5])) {
-            i += 5;
-          } else {
-            return std::max(depth.deepest, WorstCase(t, i, depth.now, "[{"));
-          }
-        } else {
-          ++i;
-        }
-      }
-    } else if (c == '/' && next == '/') {
-      while (i < t.size() && t[i] != '\n' && t[i] != '\r') ++i;
-    } else if (c == '/' && next == '*') {
-      const std::size_t end = t.find("*/", i + 2);
-      if (end == std::string::npos) break;
-      i = end + 1;
-    } else if (c == '[' || c == '{') {
-      depth.Open();
-    } else if (c == ']' || c == '}') {
-      depth.Close();
-    }
-  }
-  return depth.deepest;
-}
-
-// OpenCV's XML parser: elements, an opening tag being '<' and a letter, digit or '_'. Skipped:
-// comments (<!-- to -->), attribute values in quotes (which may hold '<', '>' and '/'), the header
-// (<? to >) and directives (<! to the '>' that matches, counting '<' and '>' in between). Brackets
-// mean nothing in XML.
-int XmlNesting(const std::string& t) {
-  Depth depth;
-  std::size_t i = 0;
-  while (i < t.size() && !depth.Over()) {
-    if (t[i] != '<') {
-      ++i;
-      continue;
-    }
-    if (t.compare(i, 4, "<!--") == 0) {
-      const std::size_t end = t.find("-->", i + 4);
-      if (end == std::string::npos) break;
-      i = end + 3;
-      continue;
-    }
-    const char next = i + 1 < t.size() ? t[i + 1] : '\0';
-    if (next == '/') {
-      depth.Close();
-      i += 2;
-      continue;
-    }
-    if (next == '!') {
-      int level = 1;
-      for (i += 2; i < t.size() && level > 0; ++i) {
-        if (t[i] == '<') ++level;
-        if (t[i] == '>') --level;
-      }
-      continue;
-    }
-    const bool opening = std::isalnum(static_cast<unsigned char>(next)) || next == '_';
-    if (!opening && next != '?') {
-      ++i;
-      continue;
-    }
-    if (opening) depth.Open();
-    // The rest of the tag: attribute values in quotes, up to '>' ("/>" closes the element).
-    for (i += 1; i < t.size(); ++i) {
-      const char c = t[i];
-      if (c == '"' || c == '\'') {
-        const std::size_t end = t.find(c, i + 1);
-        i = end == std::string::npos ? t.size() : end;
-      } else if (c == '>') {
-        if (opening && t[i - 1] == '/') depth.Close();
-        ++i;
-        break;
-      }
-    }
-  }
-  return depth.deepest;
-}
-
-// OpenCV's YAML parser, line by line. Block collections: a '-' that does not start a number opens
-// a sequence, a key (text up to the first ':') a map; each sits at its own column, deeper than its
-// parent's, and a line that starts at a column closes those deeper than it. A line that starts at
-// the column of an open collection adds an element to it. Flow collections ([ and {) may span
-// lines; in them a map's key is any text up to the first ':' on its line, strings in quotes stay
-// on one line and start only where a value starts, '#' after white space or a value starts a
-// comment, and a plain value ends at ',', ']', '}' or the end of the line. OpenCV reads a line up
-// to '\n' and ignores what follows a '\r' on it.
-class CvYamlScanner {
- public:
-  explicit CvYamlScanner(const std::string& text) : t_(text) {}
-
-  int Deepest() {
-    std::size_t start = 0;
-    while (start < t_.size() && !Over()) {
-      std::size_t newline = start;
-      while (newline < t_.size() && t_[newline] != '\n') ++newline;
-      end_ = start;
-      while (end_ < newline && t_[end_] != '\r') ++end_;
-      lineStart_ = start;
-      if (!Line()) return std::max(deepest_, worst_);
-      start = newline + 1;
-    }
-    return deepest_;
-  }
-
- private:
-  enum class Flow { kOpen, kKey, kValue, kAfter };
-  struct Block {
-    int column;
-    char kind;  // 'm' a map, 's' a sequence
+// Whether the tree OpenCV read nests deeper than kMaxNesting levels (the root's collection being
+// the first). Walked without recursion, and only as deep as the limit.
+bool NestsTooDeep(const cv::FileNode& root) {
+  struct Open {
+    cv::FileNodeIterator next;
+    cv::FileNodeIterator end;
   };
-
-  bool Over() const { return deepest_ > kMaxNesting; }
-  int Now() const { return static_cast<int>(blocks_.size() + flow_.size()); }
-  void Note() { deepest_ = std::max(deepest_, Now()); }
-  int Column(std::size_t i) const { return static_cast<int>(i - lineStart_); }
-  char At(std::size_t i) const { return i < end_ ? t_[i] : '\0'; }
-  std::size_t SkipSpaces(std::size_t i) const {
-    while (i < end_ && t_[i] == ' ') ++i;
-    return i;
-  }
-  // The first c on the line from i, or end_.
-  std::size_t Find(char c, std::size_t i) const {
-    while (i < end_ && t_[i] != c) ++i;
-    return i;
-  }
-  // True when nothing but white space or a comment is left from i on the line.
-  bool Done(std::size_t i) const { return i >= end_ || t_[i] == '#'; }
-  // Where OpenCV reads a number. After a tag it looks at the character that ended the tag instead
-  // of the one after c (a space): then only a digit starts a number, and "-1" is a sequence.
-  bool NumberStart(std::size_t i, bool tagged) const {
-    const char c = At(i);
-    const char d = tagged ? ' ' : At(i + 1);
-    return std::isdigit(static_cast<unsigned char>(c)) ||
-           ((c == '-' || c == '+') && (std::isdigit(static_cast<unsigned char>(d)) || d == '.')) ||
-           (c == '.' && std::isalnum(static_cast<unsigned char>(d)));
-  }
-  // The end of a type tag at i ("!name", "!!name", "!<tag:yaml.org,2002:name>"): the value
-  // starts there.
-  std::size_t SkipTag(std::size_t i) const {
-    static const char kHeading[] = "!<tag:yaml.org,2002:";
-    if (t_.compare(i, sizeof kHeading - 1, kHeading) == 0) {
-      std::size_t close = i + 2;
-      while (close < end_ && t_[close] != ' ' && t_[close] != '>') ++close;
-      if (At(close) == '>' && close - (i + 1) > sizeof kHeading - 2) return close + 1;
+  if (!root.isMap() && !root.isSeq()) return false;
+  std::vector<Open> open;
+  open.push_back({root.begin(), root.end()});
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.end) {
+      open.pop_back();
+      continue;
     }
-    while (i < end_ && t_[i] != ' ') ++i;
-    return i;
-  }
-  // The scan stops: the parser refuses the file at this point and reads nothing after it.
-  bool Stop() {
-    worst_ = deepest_;
-    return false;
-  }
-  // The scan cannot follow the parser from i on: assume the worst.
-  bool Worst(std::size_t i) {
-    worst_ = WorstCase(t_, i, Now(), "[{-:");
-    return false;
-  }
-
-  // One line; false when the scan ends (worst_ then holds the result).
-  bool Line() {
-    std::size_t i = lineStart_;
-    if (flow_.empty()) {
-      i = SkipSpaces(i);
-      if (Done(i)) return true;
-      const int column = Column(i);
-      if (column == 0 && blocks_.empty()) {
-        if (t_[i] == '%') return true;       // a directive
-        if (t_.compare(i, 3, "---") == 0) {  // the start of a document, its value may follow
-          i = SkipSpaces(i + 3);
-          if (Done(i)) return true;
-        }
-      }
-      if (t_.compare(i, 3, "...") == 0) {  // the end of a document
-        while (!blocks_.empty() && blocks_.back().column >= column) blocks_.pop_back();
-        return Done(SkipSpaces(i + 3)) || Worst(i + 3);
-      }
-      while (!blocks_.empty() && blocks_.back().column > column) blocks_.pop_back();
-      if (!blocks_.empty() && blocks_.back().column == column) {
-        // The next element of the collection at this column: a key and ':', or a '-'. OpenCV
-        // refuses anything else; should this scan have lost track, the worst is assumed.
-        if (blocks_.back().kind == 'm') {
-          if (t_[i] == '-' || Find(':', i) >= end_) return Worst(i);
-          i = Find(':', i);
-        } else if (t_[i] != '-') {
-          return Worst(i);
-        }
-        i = SkipSpaces(i + 1);
-        tagged_ = false;
-        if (Done(i)) return true;
-      }
-      i = BlockValue(i);
-      if (i >= end_) return true;
-    }
-    return FlowPart(i);
-  }
-
-  // A value in block context at i (not white space). Returns end_ when the rest of the line holds
-  // no collection, otherwise the position just after the '[' or '{' that starts a flow.
-  std::size_t BlockValue(std::size_t i) {
-    bool tagged = tagged_;  // a tag at the end of the line before applies here
-    tagged_ = false;
-    for (;;) {
-      const char c = t_[i];
-      if (c == '!' && !tagged) {
-        i = SkipTag(i);
-        tagged = true;
-      } else if (c == '-' && !NumberStart(i, tagged)) {
-        blocks_.push_back({Column(i), 's'});
-        Note();
-        i = i + 1;
-        tagged = false;
-      } else if (c == '[' || c == '{') {
-        flow_.push_back(c);
-        Note();
-        state_ = Flow::kOpen;
-        return i + 1;
-      } else if (NumberStart(i, tagged) || c == '\'' || c == '"' || c == '?' || c == '|' ||
-                 c == '>') {
-        return end_;  // a number or a string ends the line's structure; the others are refused
-      } else {
-        const std::size_t colon = Find(':', i);
-        if (colon >= end_) return end_;  // a plain value
-        blocks_.push_back({Column(i), 'm'});
-        Note();
-        i = colon + 1;
-        tagged = false;
-      }
-      i = SkipSpaces(i);
-      if (Done(i)) {
-        tagged_ = tagged;
-        return end_;
-      }
+    const cv::FileNode node = *top.next;
+    ++top.next;
+    if (node.isMap() || node.isSeq()) {
+      if (static_cast<int>(open.size()) >= kMaxNesting) return true;
+      open.push_back({node.begin(), node.end()});
     }
   }
-
-  // The rest of a line inside flow collections, from i.
-  bool FlowPart(std::size_t i) {
-    while (!flow_.empty()) {
-      i = SkipSpaces(i);
-      if (Done(i)) return true;  // continued on the next line
-      const char c = t_[i];
-      switch (state_) {
-        case Flow::kOpen:
-        case Flow::kAfter:
-          if (c == ']' || c == '}') {
-            if (c != (flow_.back() == '[' ? ']' : '}')) return Stop();
-            flow_.pop_back();
-            state_ = Flow::kAfter;
-            ++i;
-            continue;
-          }
-          if (state_ == Flow::kAfter) {
-            if (c != ',') return Stop();  // OpenCV refuses anything else here
-            ++i;
-          }
-          state_ = flow_.back() == '{' ? Flow::kKey : Flow::kValue;
-          tagged_ = false;
-          continue;
-        case Flow::kKey:
-          i = Find(':', i);
-          if (i >= end_) return Stop();  // OpenCV refuses a key without ':' on its line
-          ++i;
-          state_ = Flow::kValue;
-          continue;
-        case Flow::kValue:
-          if (c == '!' && !tagged_) {
-            i = SkipTag(i);
-            tagged_ = true;
-            continue;
-          }
-          i = FlowValue(i, tagged_);
-          tagged_ = false;
-          if (i == std::string::npos) return false;
-          continue;
-      }
-    }
-    // The outermost flow closed. Below the root OpenCV refuses anything after it on the line; after
-    // a root value it may read on in ways not followed here.
-    i = SkipSpaces(i);
-    return Done(i) || Worst(i);
-  }
-
-  // A value inside a flow collection at i; the position after it, or npos when the scan ends.
-  std::size_t FlowValue(std::size_t i, bool tagged) {
-    const char c = t_[i];
-    if (c == ']' && flow_.back() == '[') {
-      // After a ',' OpenCV ends the sequence at ']' without taking it: the ']' then closes the
-      // parent as well.
-      flow_.pop_back();
-      state_ = Flow::kAfter;
-      return i;
-    }
-    if (c == '[' || c == '{') {
-      flow_.push_back(c);
-      Note();
-      state_ = Flow::kOpen;
-      return i + 1;
-    }
-    state_ = Flow::kAfter;
-    if (NumberStart(i, tagged)) {
-      while (i < end_ && (std::isalnum(static_cast<unsigned char>(t_[i])) || t_[i] == '.' ||
-                          t_[i] == '+' || t_[i] == '-')) {
-        ++i;
-      }
-      return i;
-    }
-    if (c == '\'') {
-      for (++i; i < end_; ++i) {
-        if (t_[i] == '\'') {
-          if (At(i + 1) != '\'') return i + 1;
-          ++i;
-        }
-      }
-      Stop();  // OpenCV refuses a string that ends with its line
-      return std::string::npos;
-    }
-    if (c == '"') {
-      for (++i; i < end_; ++i) {
-        if (t_[i] == '"') return i + 1;
-        if (t_[i] == '\\') {
-          // \x and \0 to \7 take a number whose end OpenCV finds in its own way: from here on,
-          // assume the worst.
-          const char d = At(i + 1);
-          if (d == 'x' || (d >= '0' && d <= '7')) {
-            Worst(i);
-            return std::string::npos;
-          }
-          ++i;
-        }
-      }
-      Stop();
-      return std::string::npos;
-    }
-    while (i < end_ && t_[i] != ',' && t_[i] != ']' && t_[i] != '}') ++i;  // a plain value
-    return i;
-  }
-
-  const std::string& t_;
-  std::size_t lineStart_ = 0;
-  std::size_t end_ = 0;
-  std::vector<Block> blocks_;  // the open block collections, innermost last
-  std::vector<char> flow_;     // the open flow collections, '[' or '{', innermost last
-  Flow state_ = Flow::kOpen;
-  bool tagged_ = false;  // the value ahead follows a tag
-  int deepest_ = 0;
-  int worst_ = 0;
-};
-
-// The deepest nesting the OpenCV parser for format could meet in text. Text that no OpenCV parser
-// takes goes to yaml-cpp only, which guards itself: 0.
-int Nesting(const std::string& text, CvFormat format) {
-  switch (format) {
-    case CvFormat::kJson:
-      return JsonNesting(text);
-    case CvFormat::kXml:
-      return XmlNesting(text);
-    case CvFormat::kYaml:
-      return CvYamlScanner(text).Deepest();
-    case CvFormat::kNone:
-      break;
-  }
-  return 0;
+  return false;
 }
 
 // True when XML text ends with an '=' and white space only. OpenCV 4.6's XML parser skips the white
@@ -1035,10 +663,9 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   if (content.empty()) return "it is empty";
   if (content.find('\0') != std::string::npos) return "it is not a text file (it holds NUL bytes)";
   const CvFormat format = CvFormatOf(content);
-  if (Nesting(content, format) > kMaxNesting) {
-    return "it nests more than " + std::to_string(kMaxNesting) +
-           " levels deep, far deeper than a calibration file";
-  }
+  const std::size_t stackBytes = ParserStackBytes(content.size(), kParserStackPerByte);
+  const std::string tooDeep = "it nests more than " + std::to_string(kMaxNesting) +
+                              " levels deep, far deeper than a calibration file";
   if (format == CvFormat::kXml && XmlEndsAfterEquals(content)) {
     return "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag";
   }
@@ -1057,11 +684,20 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   } else if (format != CvFormat::kNone) {
     cv::FileStorage storage;
     bool opened = false;
-    try {
-      opened = storage.open(content, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-    } catch (const cv::Exception& e) {
+    std::string parseDetail;
+    bool parsed = true;
+    const bool ran = RunWithStack(stackBytes, [&]() {
+      try {
+        opened = storage.open(content, cv::FileStorage::READ | cv::FileStorage::MEMORY);
+      } catch (const cv::Exception& e) {
+        parsed = false;
+        parseDetail = ParseErrorDetail(e);
+      }
+    });
+    if (!ran) return kNoParserThread;
+    if (!parsed) {
       openCvError = std::string("it is not a valid OpenCV ") + FormatName(format) +
-                    " file: OpenCV cannot parse it" + ParseErrorDetail(e);
+                    " file: OpenCV cannot parse it" + parseDetail;
       if (format == CvFormat::kXml || StartsWith(content, BomLength(content), "%YAML:")) {
         return openCvError;
       }
@@ -1069,6 +705,7 @@ std::string LoadValues(const std::string& path, FileValues& values) {
     if (opened) {
       try {
         const cv::FileNode root = storage.root();
+        if (NestsTooDeep(root)) return tooDeep;
         const bool ros =
             format != CvFormat::kXml && root.isMap() && !root["distortion_model"].isNone();
         if (!ros) {
@@ -1092,7 +729,10 @@ std::string LoadValues(const std::string& path, FileValues& values) {
   }
   YAML::Node root;
   try {
-    root = YAML::Load(content);
+    if (!RunWithStack(
+            stackBytes, [&]() { return YAML::Load(content); }, root)) {
+      return kNoParserThread;
+    }
   } catch (const YAML::DeepRecursion& e) {
     return "it nests deeper than the YAML reader follows (at line " +
            std::to_string(e.mark.line + 1) + "), far deeper than a calibration file";

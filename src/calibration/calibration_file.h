@@ -12,9 +12,10 @@
 // distortion_model (only ROS files have one; a ROS file may start with a "%YAML" line or be
 // written as JSON, which FileStorage opens too). Everything else goes to yaml-cpp as a ROS file.
 // Only regular files of at most kMaxCalibrationFileBytes are read, and only those of at most
-// kMaxYamlCppBytes go to yaml-cpp; a folder, a device or a pipe is refused without blocking. No
-// parser is handed a text that nests deeper than 64 levels (the depth is measured first, by the
-// rules of the parser that will read it): a calibration file nests three deep.
+// kMaxYamlCppBytes go to yaml-cpp; a folder, a device or a pipe is refused without blocking. Each
+// parser runs on a thread whose stack fits the deepest text of the size it is given (OpenCV's
+// parsers recurse once per level without a limit), and a file that nests deeper than 64 levels
+// is refused once read: a calibration file nests three deep.
 //
 // ROS: distortion_model plumb_bob takes 4 or 5 coefficients (ROS's calibrator wrote both), and a
 // file without distortion_model is read as plumb_bob, as ROS's own parser does, with a note.
@@ -60,7 +61,9 @@ CameraModel CameraModelOf(const CameraIntrinsics& intrinsics);
 
 // Largest calibration file read, in bytes (1 MiB). A real one has a few kilobytes: OpenCV's
 // calibration sample, with its image points, writes some 12 KB. The limit bounds what a read
-// costs whatever the file holds: cv::FileStorage keeps a few bytes per byte read.
+// costs whatever the file holds: cv::FileStorage keeps a few bytes per byte read, and its parser's
+// stack up to some 260 (a file of this size that nests as deep as it can takes some 270 MB of
+// stack and a few seconds, and is refused).
 constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{1} << 20;
 
 // Largest file handed to yaml-cpp (ROS camera_info files, and OpenCV JSON or YAML files that

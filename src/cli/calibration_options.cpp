@@ -25,7 +25,8 @@ bool TakeSaveCamera(const std::string& value, CommandLine& command, std::string&
   return true;
 }
 
-bool SaveCameraFile(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
+bool CalibrationFiles(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
+  if (!command.cameraPath.empty()) files.push_back({"--camera", command.cameraPath, false});
   if (!command.saveCameraPath.empty()) files.push_back({"--save-camera", command.saveCameraPath});
   return true;
 }
@@ -40,7 +41,7 @@ void AddCalibrationOptions(OptionTable& table) {
       "take the intrinsics, distortion and image size from a\n"
       "calibration file (OpenCV YAML, XML or JSON, or ROS\ncamera_info YAML); the pose stays"});
   // clang-format on
-  table.checks.push_back(SaveCameraFile);
+  table.checks.push_back(CalibrationFiles);
 }
 
 int LoadCameraFile(const CommandLine& command, ViewerState& state, std::FILE* err) {

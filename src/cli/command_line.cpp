@@ -244,19 +244,34 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     error = std::string(row.name) + " shapes only " + OrList(row.serves) + ", which is not given";
     return false;
   }
-  std::vector<OutputFile> files;
+  std::vector<FileUse> files;
   for (const auto& check : table.checks) {
     if (!check(out, files, error)) return false;
   }
-  // Each file looked up once; a walk of many frames compares only what was looked up.
+  // Each file looked up once; a walk of many frames compares only what was looked up. A read
+  // follows every link, as open(2) does.
   std::vector<FileIdentity> identities;
   identities.reserve(files.size());
-  for (const OutputFile& file : files) identities.push_back(IdentityOf(file.path));
+  for (const FileUse& file : files) {
+    identities.push_back(IdentityOf(file.path, file.written ? file.links : LinkPolicy::kFollow));
+  }
   for (std::size_t a = 0; a < files.size(); ++a) {
     for (std::size_t b = a + 1; b < files.size(); ++b) {
-      if (SameFile(identities[a], identities[b])) {
-        error = files[a].option + " and " + files[b].option + " would both write '" +
-                PrintableText(files[b].path) + "'";
+      const FileUse& first = files[a];
+      const FileUse& second = files[b];
+      if (first.written && second.written &&
+          (SameFile(identities[a], identities[b]) || WritesALinkOf(identities[a], identities[b]) ||
+           WritesALinkOf(identities[b], identities[a]))) {
+        error = first.option + " and " + second.option + " would both write '" +
+                PrintableText(second.path) + "'";
+        return false;
+      }
+      if (first.written != second.written && SameFile(identities[a], identities[b])) {
+        const FileUse& output = first.written ? first : second;
+        const FileUse& input = first.written ? second : first;
+        error = output.option + " would write '" + PrintableText(output.path) + "', " +
+                (input.option.empty() ? std::string("the settings file the run starts from")
+                                      : "which " + input.option + " reads");
         return false;
       }
     }

@@ -51,7 +51,7 @@ bool TakeLensView(const std::string& value, CommandLine& command, std::string& e
 }
 
 // Only a calibration file has terms that the lens model drops.
-bool LensViewHasAFile(const CommandLine& command, std::vector<OutputFile>&, std::string& error) {
+bool LensViewHasAFile(const CommandLine& command, std::vector<FileUse>&, std::string& error) {
   if (command.lens.droppedView && command.cameraPath.empty()) {
     error =
         "--lens-view dropped needs a calibration file (--camera FILE) with terms beyond k1 k2 p1 "
@@ -61,7 +61,7 @@ bool LensViewHasAFile(const CommandLine& command, std::vector<OutputFile>&, std:
   return true;
 }
 
-bool LensFiles(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
+bool LensFiles(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
   if (!command.lens.lensPath.empty()) files.push_back({"--lens", command.lens.lensPath});
   return true;
 }

@@ -20,11 +20,16 @@ bool TakeModelFit(const std::string&, CommandLine& command, std::string&) {
 }
 
 // --object and --model both say what is drawn.
-bool OneThingDrawn(const CommandLine& command, std::vector<OutputFile>&, std::string& error) {
+bool OneThingDrawn(const CommandLine& command, std::vector<FileUse>&, std::string& error) {
   if (command.objectGiven && !command.model.path.empty()) {
     error = "--object and --model both choose what is drawn: give one of them";
     return false;
   }
+  return true;
+}
+
+bool ModelFile(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
+  if (!command.model.path.empty()) files.push_back({"--model", command.model.path, false});
   return true;
 }
 
@@ -42,6 +47,7 @@ void AddModelOptions(OptionTable& table) {
       "--model"});
   // clang-format on
   table.checks.push_back(OneThingDrawn);
+  table.checks.push_back(ModelFile);
 }
 
 int LoadModelFile(const CommandLine& command, ViewerState& state, std::FILE* err) {

@@ -66,26 +66,38 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   }
 }
 
-// The folder's resolved absolute name; the name as given when it cannot be resolved (a folder
-// that does not exist makes every write into it fail anyway).
-std::string ResolvedFolder(const std::string& folder) {
+// The entry of path: its folder's real absolute name (the name as given when it cannot be
+// resolved: a folder that does not exist makes every write into it fail anyway) and its last name.
+std::string EntryOf(const std::string& path) {
+  std::string folder;
+  std::string name;
+  SplitPath(path, folder, name);
   char* resolved = realpath(folder.c_str(), nullptr);
-  if (resolved == nullptr) return folder;
-  std::string result(resolved);
-  std::free(resolved);
-  return result;
+  if (resolved != nullptr) {
+    folder = resolved;
+    std::free(resolved);
+  }
+  return (folder == "/" ? folder : folder + "/") + name;
 }
 
 }  // namespace
 
-FileIdentity IdentityOf(const std::string& path) {
+FileIdentity IdentityOf(const std::string& path, LinkPolicy links) {
   FileIdentity identity;
-  std::string folder;
-  SplitPath(path, folder, identity.name);
-  identity.folder = ResolvedFolder(folder);
+  FileTarget target;
   struct stat info;
-  identity.exists = stat(path.c_str(), &info) == 0;
-  if (identity.exists) {
+  if (ResolveFileTarget(path, links, target)) {
+    const std::string reached =
+        (target.folder == "/" ? target.folder : target.folder + "/") + target.name;
+    identity.entry = EntryOf(reached);
+    for (const std::string& link : target.links) identity.links.push_back(EntryOf(link));
+    identity.hasInode = lstat(reached.c_str(), &info) == 0;
+  } else {
+    identity.entry = EntryOf(path);
+    identity.hasInode = stat(path.c_str(), &info) == 0;
+  }
+  if (links == LinkPolicy::kReplace) identity.hasInode = false;
+  if (identity.hasInode) {
     identity.device = info.st_dev;
     identity.inode = info.st_ino;
   }
@@ -93,6 +105,13 @@ FileIdentity IdentityOf(const std::string& path) {
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
-  if (a.name == b.name && a.folder == b.folder) return true;
-  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+  if (a.entry == b.entry) return true;
+  return a.hasInode && b.hasInode && a.device == b.device && a.inode == b.inode;
+}
+
+bool WritesALinkOf(const FileIdentity& written, const FileIdentity& path) {
+  for (const std::string& link : path.links) {
+    if (link == written.entry) return true;
+  }
+  return false;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/file_replace.h"
+
 struct CommandLine;
 
 enum class OptionRole {
@@ -38,18 +40,21 @@ struct OptionRow {
   bool repeatable = false;  // given more than once, the later one wins
 };
 
-// A file an output will write, for the check that no two outputs write the same file.
-struct OutputFile {
-  std::string option;  // the option that writes it
+// A file the run reads or writes, for the checks that no two outputs write one file and that no
+// output writes a file the run reads.
+struct FileUse {
+  std::string option;  // the option that names it; empty for the settings file read by default
   std::string path;
+  bool written = true;                     // false: the run reads it
+  LinkPolicy links = LinkPolicy::kFollow;  // what a write does with a link at its last name
 };
 
 struct OptionTable {
   std::vector<OptionRow> options;
   // Checks that need the whole line (run after every option was read, in the order added); each
-  // may also add the files its outputs write to files. False with a one-line message.
-  std::vector<bool (*)(const CommandLine& command, std::vector<OutputFile>& files,
-                       std::string& error)>
+  // may also add the files its options read and its outputs write to files. False with a
+  // one-line message.
+  std::vector<bool (*)(const CommandLine& command, std::vector<FileUse>& files, std::string& error)>
       checks;
 };
 
@@ -68,19 +73,26 @@ bool EndsWith(const std::string& path, const std::string& suffix);
 bool TakePngPath(const std::string& option, const std::string& value, std::string& path,
                  std::string& error);
 
-// What tells two paths of files apart: the folder (resolved) and the last name, and for a file
-// that exists its device and inode.
+// What tells the files two paths reach apart, looked up once (ResolveFileTarget, the rule
+// ReplaceFile writes by): the entry reached, its folder's real path and its name; for a file that
+// exists, its device and inode, which its other names (hard links) share -- except for a write
+// that replaces the entry (kReplace), which leaves the other names alone; and the entries of the
+// links followed on the way.
 struct FileIdentity {
-  std::string folder;
-  std::string name;
-  bool exists = false;
+  std::string entry;
+  bool hasInode = false;
   unsigned long long device = 0;
   unsigned long long inode = 0;
+  std::vector<std::string> links;
 };
 
-// The identity of path, looked up once (realpath of its folder, stat of the file).
-FileIdentity IdentityOf(const std::string& path);
+// The identity of the file that path reaches, resolved as a write with links does (a read follows
+// every link: kFollow). A path that cannot be resolved (a link refused, a loop) is taken as given.
+FileIdentity IdentityOf(const std::string& path, LinkPolicy links);
 
-// Whether two paths name the same file: the same folder and the same name, or an existing file
-// reached through either (a hard or a symbolic link).
+// Whether two identities are the same file: the same entry, or the same inode reached by two names
+// (a hard link).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
+
+// Whether writing the file written reaches changes where path leads: it is a link on the way.
+bool WritesALinkOf(const FileIdentity& written, const FileIdentity& path);

@@ -61,14 +61,16 @@ std::string FrameName(const std::string& folder, const char* kind, std::size_t i
   return folder + "/" + kind + number;
 }
 
-bool PictureFiles(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
+bool PictureFiles(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
   if (!command.renderPath.empty()) files.push_back({"--render", command.renderPath});
   if (!command.overviewPath.empty()) files.push_back({"--overview", command.overviewPath});
   if (!command.framesFolder.empty()) {
     for (std::size_t k = 0; k <= command.keys.size(); ++k) {
-      files.push_back({"--frames", FrameName(command.framesFolder, "image", k)});
+      files.push_back(
+          {"--frames", FrameName(command.framesFolder, "image", k), true, LinkPolicy::kReplace});
       if (!command.overviewPath.empty()) {
-        files.push_back({"--frames", FrameName(command.framesFolder, "overview", k)});
+        files.push_back({"--frames", FrameName(command.framesFolder, "overview", k), true,
+                         LinkPolicy::kReplace});
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "cli/start_options.h"
 
+#include <unistd.h>
+
 #include "settings/message_text.h"
 #include "settings/settings_file.h"
 #include "viewer/viewer.h"
@@ -63,6 +65,17 @@ bool TakeKeys(const std::string& list, CommandLine& command, std::string& error)
   }
 }
 
+// The settings file the run starts from: the one --settings names, or settings.cfg when it
+// exists (the run reads it then).
+bool SettingsFile(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
+  if (!command.settingsPath.empty()) {
+    files.push_back({"--settings", command.settingsPath, false});
+  } else if (access(kSettingsFileName, F_OK) == 0) {
+    files.push_back({"", kSettingsFileName, false});
+  }
+  return true;
+}
+
 }  // namespace
 
 void AddStartOptions(OptionTable& table) {
@@ -85,6 +98,7 @@ void AddStartOptions(OptionTable& table) {
       "(Up Down Left Right PageUp PageDown, optionally Shift+ or Ctrl+)",
       "--render --overview --frames --points --edges --curves --matrices"});
   // clang-format on
+  table.checks.push_back(SettingsFile);
 }
 
 int StartFromSettings(const CommandLine& command, ViewerState& state, std::FILE* err) {

@@ -104,7 +104,7 @@ bool TakeCentreOnly(const std::string&, CommandLine& command, std::string&) {
   return true;
 }
 
-bool StudyFile(const CommandLine& command, std::vector<OutputFile>& files, std::string&) {
+bool StudyFile(const CommandLine& command, std::vector<FileUse>& files, std::string&) {
   if (!command.study.path.empty()) files.push_back({"--study", command.study.path});
   return true;
 }

@@ -65,14 +65,6 @@ bool ReadAll(int fd, std::vector<char>& out) {
   }
 }
 
-// The folder part and the last part of a path: "a/b" is "a" and "b", "b" is "." and "b", "/b" is
-// "/" and "b". A path ending in '/' has an empty last part.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
 // Whether the kernel's link protection (fs.protected_symlinks, on by default in Debian) lets this
 // process follow a link: not when the link lies in a sticky folder that everyone may write (such
 // as /tmp) and belongs to neither this process's user nor the folder's owner. Another user could
@@ -83,33 +75,26 @@ bool MayFollowLink(const struct stat& link, const struct stat& folder) {
   return link.st_uid == folder.st_uid;
 }
 
-// The file path names after following symbolic links: the path itself when it is no link. A
-// relative link is taken relative to the folder of the link. False for a loop, and for a link the
-// kernel's link protection would not follow (MayFollowLink), at every step of the chain.
-bool ResolveLinks(const std::string& path, std::string& target) {
-  std::string current = path;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      target = current;
-      return true;
+// The names of path between its slashes, the last one first; empty names and "." are left out
+// ("a//./b" is "b", "a").
+std::vector<std::string> PartsLastFirst(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t end = path.size();
+  while (end > 0) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    if (end > begin && path.compare(begin, end - begin, ".") != 0) {
+      parts.push_back(path.substr(begin, end - begin));
     }
-    const std::string folder = SplitPath(current).first;
-    struct stat folderInfo;
-    if (stat(folder.c_str(), &folderInfo) != 0 || !MayFollowLink(info, folderInfo)) return false;
-    std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-    const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) return false;
-    const std::string next(link.data(), static_cast<std::size_t>(n));
-    if (next.empty()) return false;
-    if (next[0] == '/') {
-      current = next;
-    } else {
-      const std::size_t slash = current.rfind('/');
-      current = slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
-    }
+    if (slash == std::string::npos) break;
+    end = slash;
   }
-  return false;
+  return parts;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // Extended attributes by name and value; they carry a file's ACL ("system.posix_acl_access"),
@@ -264,13 +249,61 @@ bool WriteInPlace(int dir, const std::string& name, const char* data, std::size_
 
 }  // namespace
 
+bool ResolveFileTarget(const std::string& path, LinkPolicy links, FileTarget& out) {
+  if (path.empty()) return false;
+  // A name that ends in '/' (after its links) names a folder, never a file to write.
+  if (path.back() == '/') return false;
+  std::vector<std::string> ahead = PartsLastFirst(path);  // the next part last
+  if (ahead.empty()) return false;                        // "." alone
+  std::string walked = path[0] == '/' ? "/" : "";         // the parts behind, without links
+  std::vector<std::string> followed;
+  int hops = 0;
+  while (true) {
+    const std::string part = ahead.back();
+    ahead.pop_back();
+    const bool last = ahead.empty();
+    const std::string here = Joined(walked, part);
+    struct stat info;
+    const bool link = (!last || links == LinkPolicy::kFollow) && part != ".." &&
+                      lstat(here.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (!link) {
+      if (last) {
+        out.folder = walked.empty() ? "." : walked;
+        out.name = part;
+        out.links = std::move(followed);
+        return true;
+      }
+      walked = here;
+      continue;
+    }
+    if (++hops > kMaxLinkHops) return false;  // a loop
+    struct stat folderInfo;
+    if (stat(walked.empty() ? "." : walked.c_str(), &folderInfo) != 0 ||
+        !MayFollowLink(info, folderInfo)) {
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    const ssize_t n = readlink(here.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) return false;
+    const std::string target(text.data(), static_cast<std::size_t>(n));
+    if (last && target.back() == '/') return false;
+    followed.push_back(here);
+    if (target[0] == '/') walked = "/";
+    std::vector<std::string> inner = PartsLastFirst(target);
+    if (inner.empty()) {
+      if (last) return false;  // a link to a folder where a file is to be written
+      continue;
+    }
+    ahead.insert(ahead.end(), inner.begin(), inner.end());
+  }
+}
+
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size, LinkPolicy links) {
-  std::string target = path;
-  if (links == LinkPolicy::kFollow && !ResolveLinks(path, target)) return false;
-  const std::pair<std::string, std::string> parts = SplitPath(target);
-  const std::string& folder = parts.first;
-  const std::string& name = parts.second;
-  if (name.empty()) return false;  // "folder/" names no file
+  FileTarget resolved;
+  if (!ResolveFileTarget(path, links, resolved)) return false;
+  const std::string& folder = resolved.folder;
+  const std::string& name = resolved.name;
+  const std::string target = Joined(folder, name);
 
   // The folder is held open: the file is looked at, created, renamed and flushed through it.
   bool folderReadable = true;

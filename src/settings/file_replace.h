@@ -7,8 +7,14 @@
 // where the process may set them; a symbolic link is followed, as the kernel would follow it, and
 // the file it points to is replaced, so the link stays a link. Used for everything the program
 // writes into files of the user's choosing.
+//
+// Which file a path reaches is decided in one place, ResolveFileTarget: ReplaceFile writes the file
+// it names, and whoever must know beforehand which file a write will change (the command line,
+// which refuses two outputs that write one file, or an output that writes a file it reads) asks
+// it the same question.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // What a symbolic link at the path means.
 enum class LinkPolicy {
@@ -16,14 +22,31 @@ enum class LinkPolicy {
   kReplace,  // replace the link itself by the new file: nothing is written outside its folder
 };
 
+// The file a write to a path reaches, every link on the way resolved.
+struct FileTarget {
+  std::string folder;  // the folder the file is written in: "." or a path without links
+  std::string name;    // the file's name in that folder (it may not exist yet)
+  // Each link followed on the way, as a path without links, in the order followed: a write that
+  // replaced one of them would change where this path leads.
+  std::vector<std::string> links;
+};
+
+// Resolves path as the kernel would for a write, one name at a time: each link in the folder part
+// is followed, and the last name too with kFollow (a dangling link leads to the file it would
+// create). Each link followed must pass the kernel's link protection (fs.protected_symlinks),
+// whatever that setting says: not a link in a sticky folder that everyone may write (such as
+// /tmp) that belongs to neither this process's user nor the folder's owner. False, out untouched,
+// for such a link, a loop (more than 40 links), a link that cannot be read, and a path that names
+// a folder (empty, ".", or ending in '/'). A part that does not exist ends nothing: the write into
+// a folder that is missing then fails.
+bool ResolveFileTarget(const std::string& path, LinkPolicy links, FileTarget& out);
+
 // Writes size bytes from data to path. The result is false, and an existing file is left exactly
 // as it was, when
 //  * the file exists but the user may not write it (its permission bits, a read-only file
 //    system), or it is not a regular file (a folder, a device, a pipe);
-//  * with kFollow, a link on the way lies in a sticky folder that everyone may write (such as
-//    /tmp) and belongs to neither this process's user nor the folder's owner: the link protection
-//    the kernel gives with fs.protected_symlinks, applied at every link of the chain whatever that
-//    setting says;
+//  * ResolveFileTarget refuses the path: a link on the way, in its folder part or (with kFollow)
+//    its last name, that the kernel's link protection would not follow, a loop, or a folder;
 //  * the temporary file cannot be created for another reason than the folder's permission, a
 //    write fails or comes up short (a full disk, a file size limit), the flush of the temporary
 //    file, its close or the rename fails.

@@ -678,9 +678,9 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
        std::string(kOpenCvHeader) + "a: " + std::string(65, '[') + "1" + std::string(65, ']') +
            "\n",
        "it nests more than 64 levels deep, far deeper than a calibration file"},
-      // Each of these, under 1 MB, overflowed the stack of OpenCV's parser: block sequences
-      // without brackets, and brackets inside quoted text (in a string, or an XML attribute)
-      // that a count of all brackets took for closing ones.
+      // Each of these, under 1 MB, overflowed the stack of OpenCV's parser once: block sequences
+      // without brackets, and brackets inside quoted text (in a string, or an XML attribute).
+      // Read now on a stack that fits them, they are refused for the depth of what was read.
       {"YAML block sequences nested 40 000 deep",
        std::string(kOpenCvHeader) + "a: " + Repeated("- ", 40000) + "1\n",
        "it nests more than 64 levels deep, far deeper than a calibration file"},
@@ -688,8 +688,8 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
        "{ \"a\": " + Repeated("[\"]\",", 100000) + "1" + std::string(100000, ']') + " }\n",
        "it nests more than 64 levels deep, far deeper than a calibration file"},
       {"XML elements nested 40 000 deep, each with an attribute \"]\"",
-       "<?xml version=\"1.0\"?>\n<opencv_storage>\n" + Repeated("<a b=\"]\">", 40000) +
-           "\n</opencv_storage>\n",
+       "<?xml version=\"1.0\"?>\n<opencv_storage>\n" + Repeated("<a b=\"]\">", 40000) + "1" +
+           Repeated("</a>", 40000) + "\n</opencv_storage>\n",
        "it nests more than 64 levels deep, far deeper than a calibration file"},
       {"broken OpenCV JSON", "{\"image_width\": 640, \"image_height\" 480}\n",
        "it is not a valid OpenCV JSON file: OpenCV cannot parse it (line 1: Missing ':' between "
@@ -705,6 +705,64 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
     std::string message = "stale";
     EXPECT_FALSE(ReadCalibrationFile(path, out, message));
     EXPECT_EQ(message, "the calibration file '" + path + "' was not loaded: " + c.reason + ".");
+    EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
+  }
+}
+
+// head followed by piece again and again, up to exactly size bytes (the last piece cut short).
+std::string FilledTo(std::size_t size, const std::string& head, const std::string& piece) {
+  std::string text = head;
+  text.reserve(size);
+  while (text.size() < size) text += piece;
+  text.resize(size);
+  return text;
+}
+
+// Files of the largest size read that nest as deep as such a file can. OpenCV's parsers recurse
+// once per level with no limit of their own; the first of these (a JSON key ending in a
+// backslash, which OpenCV does not take for an escape) overflowed the stack although a scan of the
+// text had found it shallow. Whatever the nesting, each is refused with its one line and the
+// output stays as it was. The deepest per byte, YAML's "[", needs some 270 MB of stack.
+TEST(ReadCalibrationFileRefusal, TheDeepestFilesOfTheLargestSizeAreRefusedWithoutACrash) {
+  const std::size_t size = kMaxCalibrationFileBytes;
+  const std::string yaml = std::string(kOpenCvHeader) + "a: ";
+  const std::string xml = "<?xml version=\"1.0\"?>\n<opencv_storage>\n";
+  const std::size_t closedDepth = (size - 8) / 2;
+  struct Case {
+    const char* label;
+    std::string text;
+    const char* reason;  // the start of it
+  };
+  const Case cases[] = {
+      {"JSON key ending in a backslash, then '['", FilledTo(size, "{\"a\\\": ", "["),
+       "it is not a valid OpenCV JSON file: OpenCV cannot parse it"},
+      {"JSON sequences", FilledTo(size, "{\"a\": ", "["),
+       "it is not a valid OpenCV JSON file: OpenCV cannot parse it"},
+      {"JSON maps", FilledTo(size, "{\"a\": ", "{\"a\": "),
+       "it is not a valid OpenCV JSON file: OpenCV cannot parse it"},
+      {"JSON sequences, all closed",
+       "{\"a\": " + std::string(closedDepth, '[') + "1" + std::string(closedDepth, ']') + "}",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"YAML flow sequences", FilledTo(size, yaml, "["),
+       "it is not a valid OpenCV YAML file: OpenCV cannot parse it"},
+      {"YAML flow maps", FilledTo(size, yaml, "{a: "),
+       "it is not a valid OpenCV YAML file: OpenCV cannot parse it"},
+      {"YAML block sequences", FilledTo(size - 2, yaml, "- ") + "1\n",
+       "it nests more than 64 levels deep, far deeper than a calibration file"},
+      {"XML elements", FilledTo(size, xml, "<a>"),
+       "it is not a valid OpenCV XML file: OpenCV cannot parse it"},
+  };
+  TempWorkDir dir;
+  const std::string path = dir.path() + "/deep.json";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(c.text.size(), size);
+    WriteFile(path, c.text);
+    CameraIntrinsics out = Sentinel();
+    std::string message;
+    EXPECT_FALSE(ReadCalibrationFile(path, out, message));
+    const std::string start = "the calibration file '" + path + "' was not loaded: " + c.reason;
+    EXPECT_EQ(message.substr(0, start.size()), start) << message;
     EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
   }
 }

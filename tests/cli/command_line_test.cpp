@@ -275,19 +275,160 @@ TEST(CommandLine, FramesFollowTheWalkAndStayInTheirFolder) {
 
 TEST(CommandLine, RefusesALinkAnotherUserPlantedInAStickyFolder) {
   // "--render sticky/x.png" as root, where x.png in a folder like /tmp belongs to another user and
-  // points at a file of root's: the kernel's link protection would not follow it, nor does the
-  // save. One line names the file; the file pointed at is untouched.
+  // points at a file of root's, or "--save-camera sticky/d/x.yml" where d is such a link to a
+  // folder of root's: the kernel's link protection would not follow it, nor does the save. One
+  // line names the file; the file pointed at is untouched.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
-  TempWorkDir dir;
-  ASSERT_EQ(mkdir("sticky", 0755), 0);
-  ASSERT_EQ(chmod("sticky", 01777), 0);
-  WriteFile("root_only.txt", "root's own file");
-  ASSERT_EQ(symlink("../root_only.txt", "sticky/x.png"), 0);
-  ASSERT_EQ(lchown("sticky/x.png", 65534, 65534), 0);
-  const CliRun run = RunArgs({"--render", "sticky/x.png"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quorvista: cannot write the image 'sticky/x.png'\n");
-  EXPECT_EQ(qvtest::ReadFile("root_only.txt"), "root's own file");
+  struct Case {
+    const char* link;
+    const char* points;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sticky/x.png",
+       "../root/x.png",
+       {"--render", "sticky/x.png"},
+       "quorvista: cannot write the image 'sticky/x.png'\n"},
+      {"sticky/d",
+       "../root",
+       {"--save-camera", "sticky/d/x.yml"},
+       "quorvista: the camera could not be saved to 'sticky/d/x.yml'.\n"},
+      {"sticky/d",
+       "../root",
+       {"--frames", "sticky/d"},
+       "quorvista: cannot write the image 'sticky/d/image_0000.png'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    TempWorkDir dir;
+    ASSERT_EQ(mkdir("sticky", 0755), 0);
+    ASSERT_EQ(chmod("sticky", 01777), 0);
+    ASSERT_EQ(mkdir("root", 0755), 0);
+    for (const char* name : {"root/x.png", "root/x.yml", "root/image_0000.png"}) {
+      WriteFile(name, "root's own file");
+    }
+    ASSERT_EQ(symlink(c.points, c.link), 0);
+    ASSERT_EQ(lchown(c.link, 65534, 65534), 0);
+    const CliRun run = RunArgs(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message);
+    for (const char* name : {"root/x.png", "root/x.yml", "root/image_0000.png"}) {
+      EXPECT_EQ(qvtest::ReadFile(name), "root's own file") << name;
+    }
+  }
+}
+
+// Every file in the working folder (links as "-> target") with its contents.
+std::string FolderState() {
+  std::string state;
+  FILE* listing = popen("find . -mindepth 1 | sort", "r");
+  if (listing == nullptr) return "cannot list";
+  char line[4096];
+  while (std::fgets(line, sizeof line, listing) != nullptr) {
+    std::string name(line);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    struct stat info;
+    if (lstat(name.c_str(), &info) != 0) continue;
+    state += name;
+    if (S_ISLNK(info.st_mode)) {
+      char target[4096];
+      const ssize_t n = readlink(name.c_str(), target, sizeof target);
+      state += " -> " + std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0);
+    } else if (S_ISREG(info.st_mode)) {
+      state += ": " + qvtest::ReadFile(name);
+    }
+    state += "\n";
+  }
+  pclose(listing);
+  return state;
+}
+
+TEST(CommandLine, NoOutputWritesAFileTheRunReadsOrThatAnotherOutputWrites) {
+  // Which file an output writes is decided by the rule the write itself follows: every link
+  // followed, a dangling one to the file it would create, and the frames' entries replaced, not
+  // followed. An output that would write a file another output writes, or a link another output's
+  // path runs through, or a file the run reads (by its name, a link or a hard link), is a usage
+  // error: one line, and not a file written.
+  constexpr const char* kCamera =
+      "%YAML:1.0\n---\nimage_width: 800\nimage_height: 600\n"
+      "camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n   dt: d\n"
+      "   data: [ 500., 0., 400., 0., 510., 300., 0., 0., 1. ]\n"
+      "distortion_coefficients: !!opencv-matrix\n   rows: 1\n   cols: 5\n   dt: d\n"
+      "   data: [ -0.1, 0.01, 0., 0., 0.002 ]\n";
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it points to
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a dangling link to another output",
+       {{"a.png", "b.png"}},
+       {"--render", "a.png", "--overview", "b.png"},
+       "--render and --overview would both write 'b.png'"},
+      {"a dangling link to a dangling link",
+       {{"a.png", "c.png"}, {"c.png", "sub/b.png"}},
+       {"--render", "a.png", "--lens", "sub/b.png"},
+       "--render and --lens would both write 'sub/b.png'"},
+      {"a link to the folder",
+       {{"here", "."}},
+       {"--render", "here/x.png", "--overview", "x.png"},
+       "--render and --overview would both write 'x.png'"},
+      {"through a link the frames replace",
+       {{"a.png", "f/image_0001.png"}, {"f/image_0001.png", "../b.png"}},
+       {"--render", "a.png", "--frames", "f", "--keys", "Up"},
+       "--render and --frames would both write 'f/image_0001.png'"},
+      {"the calibration file read",
+       {},
+       {"--camera", "cam.yml", "--save-camera", "cam.yml"},
+       "--save-camera would write 'cam.yml', which --camera reads"},
+      {"the calibration file, by a link",
+       {{"l.yml", "cam.yml"}},
+       {"--camera", "cam.yml", "--save-camera", "l.yml"},
+       "--save-camera would write 'l.yml', which --camera reads"},
+      {"the calibration file, by a hard link",
+       {},
+       {"--camera", "cam.yml", "--save-camera", "hard.yml"},
+       "--save-camera would write 'hard.yml', which --camera reads"},
+      {"the calibration file read through a link",
+       {{"cam.json", "cam.yml"}},
+       {"--camera", "cam.json", "--save-camera", "./cam.yml"},
+       "--save-camera would write './cam.yml', which --camera reads"},
+      {"the calibration file, by the study",
+       {{"cam.json", "cam.yml"}},
+       {"--camera", "cam.yml", "--study", "cam.json"},
+       "--study would write 'cam.json', which --camera reads"},
+      {"the settings named",
+       {},
+       {"--settings", "view.png", "--render", "view.png"},
+       "--render would write 'view.png', which --settings reads"},
+      {"the settings read by default",
+       {{"x.png", "settings.cfg"}},
+       {"--lens", "x.png"},
+       "--lens would write 'x.png', the settings file the run starts from"},
+      {"the model",
+       {{"out.png", "sub/../model.obj"}},
+       {"--model", "model.obj", "--render", "out.png"},
+       "--render would write 'out.png', which --model reads"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempWorkDir dir;
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("f", 0755), 0);
+    WriteFile("cam.yml", kCamera);
+    ASSERT_EQ(link("cam.yml", "hard.yml"), 0);
+    WriteFile("view.png", "image_width 640\n");
+    WriteFile("settings.cfg", "image_width 640\n");
+    WriteFile("model.obj", "v 0 0 0\nv 1 0 0\nl 1 2\n");
+    for (const auto& [name, points] : c.links) ASSERT_EQ(symlink(points.c_str(), name.c_str()), 0);
+    const std::string before = FolderState();
+    const CliRun run = RunArgs(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, std::string("quorvista: ") + c.message + "\n");
+    EXPECT_EQ(FolderState(), before);
+  }
 }
 
 TEST(CommandLine, CalibrationFilesInAndOutAndTheMatrices) {

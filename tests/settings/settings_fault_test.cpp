@@ -12,8 +12,9 @@
 // new file in its place; the file keeps its mode, owner and group, its ACL and its extended
 // attributes (compared as getfacl prints them); a new file gets what open(2) gives a new file,
 // umask and default ACL included, and the umask is never touched; a symbolic link stays a link
-// and the file it points to gets the new contents, except a link another user planted in a sticky
-// folder, which the kernel's link protection would not follow either; a file with hard links, one
+// and the file it points to gets the new contents, except through a link another user planted in
+// a sticky folder, in the folder part of the path or at its last name, which the kernel's link
+// protection would not follow either; a file with hard links, one
 // whose owner this user cannot give a new file, one in a folder that refuses new files and one in
 // a sticky folder that it may not replace are written in place, all of it or not at all -- but a
 // save that replaces the folder's entry (LinkPolicy::kReplace) never writes through a hard link;
@@ -546,9 +547,10 @@ TEST_F(CarefulSave, ANewFileGetsWhatCreatingItGivesAndTheUmaskIsLeftAlone) {
 
 TEST_F(CarefulSave, FollowsALinkOnlyWhereTheKernelsLinkProtectionWould) {
   // A link in a sticky folder that everyone may write, such as /tmp, owned by another user and
-  // pointing at a file of root's: root saving through it would overwrite that file. The kernel
-  // follows such a link only for its owner or the folder's owner (fs.protected_symlinks), at each
-  // link of a chain; so does the save, whatever the machine's setting.
+  // pointing at a file of root's, or at a folder holding one: root saving through it would
+  // overwrite that file. The kernel follows such a link only for its owner or the folder's owner
+  // (fs.protected_symlinks), at each link of the path, in its folder part as at its last name; so
+  // does the save, whatever the machine's setting, whether it follows the last name or replaces it.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user";
   struct LinkStep {
     const char* name;
@@ -559,17 +561,34 @@ TEST_F(CarefulSave, FollowsALinkOnlyWhereTheKernelsLinkProtectionWould) {
     const char* name;
     mode_t folderMode;
     uid_t folderOwner;
-    std::vector<LinkStep> chain;  // the first is saved to
+    std::vector<LinkStep> chain;  // the first is saved to, or through
+    const char* below;            // what the path names below the first link ("" for it)
+    LinkPolicy links;
     bool saved;
   };
+  constexpr LinkPolicy kFollow = LinkPolicy::kFollow;
+  constexpr LinkPolicy kReplace = LinkPolicy::kReplace;
   // clang-format off
   const LinkCase cases[] = {
-      {"AnotherUsersLinkInAStickyFolder", 01777, 0, {{"x.cfg", "../victim.cfg", kNobody}}, false},
-      {"OwnLinkInAStickyFolder", 01777, 0, {{"x.cfg", "../victim.cfg", 0}}, true},
-      {"TheFolderOwnersLink", 01777, kNobody, {{"x.cfg", "../victim.cfg", kNobody}}, true},
-      {"AnotherUsersLinkInAFolderNotSticky", 0777, 0, {{"x.cfg", "../victim.cfg", kNobody}}, true},
+      {"AnotherUsersLinkInAStickyFolder", 01777, 0, {{"x.cfg", "../victim.cfg", kNobody}}, "",
+       kFollow, false},
+      {"OwnLinkInAStickyFolder", 01777, 0, {{"x.cfg", "../victim.cfg", 0}}, "", kFollow, true},
+      {"TheFolderOwnersLink", 01777, kNobody, {{"x.cfg", "../victim.cfg", kNobody}}, "", kFollow,
+       true},
+      {"AnotherUsersLinkInAFolderNotSticky", 0777, 0, {{"x.cfg", "../victim.cfg", kNobody}}, "",
+       kFollow, true},
       {"AnotherUsersLinkFurtherAlong", 01777, 0,
-       {{"x.cfg", "y.cfg", 0}, {"y.cfg", "../victim.cfg", kNobody}}, false},
+       {{"x.cfg", "y.cfg", 0}, {"y.cfg", "../victim.cfg", kNobody}}, "", kFollow, false},
+      // Links to the folder that holds the victim, in the folder part of the path.
+      {"AnotherUsersFolderLink", 01777, 0, {{"d", "..", kNobody}}, "/victim.cfg", kFollow, false},
+      {"AnotherUsersFolderLinkReplacing", 01777, 0, {{"d", "..", kNobody}}, "/victim.cfg",
+       kReplace, false},
+      {"OwnFolderLink", 01777, 0, {{"d", "..", 0}}, "/victim.cfg", kFollow, true},
+      {"AnotherUsersFolderLinkFurtherAlong", 01777, 0, {{"d", "e", 0}, {"e", "..", kNobody}},
+       "/victim.cfg", kFollow, false},
+      {"AnotherUsersLinkBehindFolderLinks", 01777, 0,
+       {{"d", "sub", 0}, {"sub", ".", 0}, {"x.cfg", "../victim.cfg", kNobody}}, "/x.cfg",
+       kFollow, false},
   };
   // clang-format on
   const std::string victim = work_.path() + "/victim.cfg";
@@ -588,10 +607,11 @@ TEST_F(CarefulSave, FollowsALinkOnlyWhereTheKernelsLinkProtectionWould) {
       names.push_back(step.name);
     }
     std::sort(names.begin(), names.end());
-    const std::string path = folder + "/" + c.chain[0].name;
-    EXPECT_EQ(SaveSettings(NewState(), path), c.saved);
+    const std::string first = folder + "/" + c.chain[0].name;
+    const std::string path = first + c.below;
+    EXPECT_EQ(ReplaceFile(path, text_.data(), text_.size(), c.links), c.saved);
     EXPECT_EQ(ReadFile(victim), c.saved ? text_ : previous_);
-    EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode)) << "the link became a file";
+    EXPECT_TRUE(S_ISLNK(StatOf(first).st_mode)) << "the link became a file";
     EXPECT_EQ(Listing(folder), names);
   }
 }
