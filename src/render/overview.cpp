@@ -437,8 +437,8 @@ const FieldOfView& FieldOfViewOf(const CameraModel& camera, int width, int heigh
                                 camera.k1, camera.k2, camera.p1, camera.p2};
   const LensModel& lens = camera.lens;
   if (view.width == width && view.height == height &&
-      std::memcmp(view.intrinsics, intrinsics, sizeof intrinsics) == 0 &&
-      view.lensId == lens.id && view.lensCount == lens.count &&
+      std::memcmp(view.intrinsics, intrinsics, sizeof intrinsics) == 0 && view.lensId == lens.id &&
+      view.lensCount == lens.count &&
       std::memcmp(view.lensParams, lens.params, sizeof lens.params) == 0) {
     return view;
   }
@@ -540,8 +540,8 @@ bool RayToPoint(const ViewerState& view, const Point3D& p, bool& shown) {
   const bool imaged = PixelOfCameraPoint(camera, c.X, c.Y, c.Z, pixel);
   if (!imaged && !(c.Z > 0.0)) return false;
   const double distance = std::sqrt(c.X * c.X + c.Y * c.Y + c.Z * c.Z);
-  shown = imaged && distance >= view.m_nearClip && pixel.x >= 0.0 &&
-          pixel.x <= view.m_imageWidth && pixel.y >= 0.0 && pixel.y <= view.m_imageHeight;
+  shown = imaged && distance >= view.m_nearClip && pixel.x >= 0.0 && pixel.x <= view.m_imageWidth &&
+          pixel.y >= 0.0 && pixel.y <= view.m_imageHeight;
   return true;
 }
 

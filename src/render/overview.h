@@ -207,18 +207,20 @@ void DrawOverviewObject(const WireObject& object, const CameraModel& observerCam
 // redraw that only moves the camera or the observer takes it as it is and only places it in the
 // world.
 struct FieldOfView {
-  double intrinsics[8] = {};  // fx, fy, cx, cy, k1, k2, p1, p2 it was computed for,
-  LensModelId lensId = LensModelId::kBrown4;  // the lens model,
+  // What it was computed for: fx, fy, cx, cy, k1, k2, p1, p2, the lens model and the image size
+  // (width -1: not computed yet).
+  double intrinsics[8] = {};
+  LensModelId lensId = LensModelId::kBrown4;
   int lensCount = 0;
   double lensParams[kMaxLensParameters] = {};
-  int width = -1;  // and the image size; -1: not computed yet
+  int width = -1;
   int height = -1;
   bool cornerHasRay[4] = {};
   Point3D cornerRay[4];
   std::vector<std::vector<Point3D>> runs;  // polylines of rays, drawn as C + R^T ray
   std::size_t runCount = 0;                // runs[0, runCount) are in use
   std::size_t sideEnd[4] = {};  // the runs of border side i (from corner i) end before sideEnd[i]
-  std::string foldLine;  // the note on a lens whose rays stop inside the image, or empty
+  std::string foldLine;         // the note on a lens whose rays stop inside the image, or empty
   std::string lensLine;  // "lens fisheye, diagonal field of view 229.2 degrees"; empty for brown4
   std::vector<ImagePoint> normalized;  // brown4: the normalized points of one run being sampled
 };
