@@ -396,4 +396,76 @@ TEST(ModelRays, NoneToPointsBehindTheCameraThatTheModelDoesNotImage) {
   }
 }
 
+// --- Hostile intrinsics -------------------------------------------------------------------------
+
+// The colours the overview draws with; LINE_8 drawing and text mix none.
+bool InPalette(const cv::Vec3b& v) {
+  for (const OverviewColour& c :
+       {kBackgroundColour, kGridColour, kAxisXColour, kAxisYColour, kAxisZColour, kObjectColour,
+        kCameraColour, kPyramidColour, kShownRayColour, kClippedRayColour, kOverviewTextColour,
+        kFoldTextColour}) {
+    if (v == cv::Vec3b(c.b, c.g, c.r)) return true;
+  }
+  return false;
+}
+
+TEST(ModelHostile, GivesAPictureInTheOverviewColoursForAnyIntrinsics) {
+  struct Intrinsics {
+    const char* name;
+    double fx, fy, cx, cy;
+    int width, height;
+  };
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  const Intrinsics intrinsics[] = {
+      {"ZeroFocalLength", 0, 0, 320, 240, 640, 480},
+      {"NegativeFocalLength", -200, -200, 320, 240, 640, 480},
+      {"NanFocalLength", nan, 200, 320, 240, 640, 480},
+      {"InfinitePrincipalPoint", 200, 200, inf, -inf, 640, 480},
+      {"TinyFocalLength", 1e-300, 1e-300, 320, 240, 640, 480},
+      {"HugeFocalLength", 1e300, 1e300, 320, 240, 640, 480},
+      {"OnePixel", 200, 200, 0.5, 0.5, 1, 1},
+      {"NoPixels", 200, 200, 0, 0, 0, 0},
+      {"NegativeSize", 200, 200, 320, 240, -640, -480},
+      {"TooLarge", 200, 200, 320, 240, 2000000000, 2000000000},
+  };
+  struct Lens {
+    LensModelId id;
+    std::vector<double> params;
+  };
+  const Lens lenses[] = {
+      {LensModelId::kFisheye, {0, 0, 0, 0}},
+      {LensModelId::kFisheye, {-0.1, 0, 0, 0}},
+      {LensModelId::kOpenCV, {-0.3, 0.1, 0, 0, 0.01}},
+      {LensModelId::kOmni, {1.2, -0.1, 0, 0, 0}},
+      {LensModelId::kDoubleSphere, {-0.2, 0.6}},
+      {LensModelId::kEucm, {0.6, 1.0}},
+      {LensModelId::kFov, {2.5}},
+  };
+  for (const Lens& lens : lenses) {
+    for (const Intrinsics& k : intrinsics) {
+      ViewerState state;
+      state.m_objectType = OBJECT_BOX;
+      state.m_fx = k.fx;
+      state.m_fy = k.fy;
+      state.m_cx = k.cx;
+      state.m_cy = k.cy;
+      state.m_imageWidth = k.width;
+      state.m_imageHeight = k.height;
+      ConfigureViewer(state);
+      ApplyLensModel(state, lens.id, static_cast<int>(lens.params.size()), lens.params.data());
+      cv::Mat image(240, 320, CV_8UC3);
+      DrawOverview(state, kStartObserver, image);
+      ASSERT_EQ(image.type(), CV_8UC3);
+      ASSERT_EQ(image.size(), cv::Size(320, 240));
+      int foreign = 0;
+      for (int r = 0; r < image.rows; ++r) {
+        for (int c = 0; c < image.cols; ++c)
+          foreign += InPalette(image.at<cv::Vec3b>(r, c)) ? 0 : 1;
+      }
+      EXPECT_EQ(foreign, 0) << LensModelInfoOf(lens.id).name << ", " << k.name;
+    }
+  }
+}
+
 }  // namespace
