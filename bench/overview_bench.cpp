@@ -187,7 +187,42 @@ void BM_OverviewBaseline_Box_640x480(benchmark::State& bench) {
   bench.counters["calls"] = static_cast<double>(ops.size() + 1);
 }
 
+// The same redraw under an equidistant fisheye at fx = fy = 200, whose field of view (229 degrees
+// across the diagonal) is kept from the first redraw: the rays of the border pixels are placed on
+// the unit sphere, the rays to the points decided by the model.
+void BM_Overview_Fisheye_Box_640x480(benchmark::State& bench) {
+  ViewerState state = BenchState(OBJECT_BOX, kWidth, kHeight, false);
+  state.m_fx = state.m_fy = 200.0;
+  const double params[4] = {0.0, 0.0, 0.0, 0.0};
+  ApplyLensModel(state, LensModelId::kFisheye, 4, params);
+  cv::Mat image(kHeight, kWidth, CV_8UC3);
+  OverviewScratch scratch;
+  DrawOverview(state, kStartObserver, image, scratch);
+  MeasureDrawing(bench, [&] {
+    DrawOverview(state, kStartObserver, image, scratch);
+    return static_cast<const void*>(image.data);
+  });
+}
+
+// A redraw after a change of the lens: the field of view is computed again each time (the border
+// pixels' rays, sampled on the sphere, and FieldOfViewAnglesOf's ray of every border pixel).
+void BM_OverviewLensChange_Fisheye_Box_640x480(benchmark::State& bench) {
+  ViewerState state = BenchState(OBJECT_BOX, kWidth, kHeight, false);
+  state.m_fx = state.m_fy = 200.0;
+  const double params[4] = {0.0, 0.0, 0.0, 0.0};
+  ApplyLensModel(state, LensModelId::kFisheye, 4, params);
+  cv::Mat image(kHeight, kWidth, CV_8UC3);
+  OverviewScratch scratch;
+  MeasureDrawing(bench, [&] {
+    scratch.fieldOfView.width = -1;
+    DrawOverview(state, kStartObserver, image, scratch);
+    return static_cast<const void*>(image.data);
+  });
+}
+
 }  // namespace
 
 BENCHMARK(BM_Overview_Box_640x480);
 BENCHMARK(BM_OverviewBaseline_Box_640x480);
+BENCHMARK(BM_Overview_Fisheye_Box_640x480);
+BENCHMARK(BM_OverviewLensChange_Fisheye_Box_640x480);

@@ -7,6 +7,8 @@
 
 #include "geometry/clipping.h"
 #include "geometry/curve_sampling.h"
+#include "geometry/field_of_view.h"
+#include "geometry/lens_projection.h"
 #include "geometry/pixel_ray.h"
 #include "geometry/radial_fold.h"
 #include "render/draw_model.h"
@@ -133,15 +135,25 @@ Point3D OnRay(const CameraModel& camera, double x, double y, double depth) {
   return Along(camera.center, direction, depth);
 }
 
+// The point C + length * R^T ray. For brown4's rays (x, y, 1) this is OnRay's point bit for bit
+// (1 * R[2][k] is R[2][k]).
+Point3D OnRay(const CameraModel& camera, const Point3D& ray, double length) {
+  const double(&R)[3][3] = camera.R;
+  const double direction[3] = {(ray.x * R[0][0] + ray.y * R[1][0]) + ray.z * R[2][0],
+                               (ray.x * R[0][1] + ray.y * R[1][1]) + ray.z * R[2][1],
+                               (ray.x * R[0][2] + ray.y * R[1][2]) + ray.z * R[2][2]};
+  return Along(camera.center, direction, length);
+}
+
 // The pixel at parameter t along the image's border from corner `from` to corner `to`.
 ImagePoint BorderPixel(const ImagePoint& from, const ImagePoint& to, double t) {
   return {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
 }
 
 // A fresh run of the field of view, reusing its buffer.
-std::vector<ImagePoint>& NextRun(FieldOfView& view) {
+std::vector<Point3D>& NextRun(FieldOfView& view) {
   if (view.runCount == view.runs.size()) view.runs.emplace_back();
-  std::vector<ImagePoint>& run = view.runs[view.runCount++];
+  std::vector<Point3D>& run = view.runs[view.runCount++];
   run.clear();
   return run;
 }
@@ -198,12 +210,15 @@ bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const Ima
         (hasRay(mid) ? hi : out) = mid;
       }
     }
-    std::vector<ImagePoint>& rays = NextRun(view);
+    std::vector<ImagePoint>& rays = view.normalized;
+    rays.clear();
     rays.push_back(rayAt(lo));
     if (hi > lo) {
       SampleCurve([&](double t) { return rayAt(lo + (hi - lo) * t); }, rays.front(), rayAt(hi),
                   camera.fx, camera.fy, rays);
     }
+    std::vector<Point3D>& run = NextRun(view);
+    for (const ImagePoint& p : rays) run.push_back({p.x, p.y, 1.0});
   }
   return missing;
 }
@@ -219,7 +234,7 @@ void FoldCircleRuns(const CameraModel& camera, double foldRadius, int width, int
   double px = foldRadius;
   double py = 0.0;
   ImagePoint previous = PixelFromNormalized(camera, px, py);
-  std::vector<ImagePoint>* run = nullptr;
+  std::vector<Point3D>* run = nullptr;
   for (int i = 1; i <= kSteps; ++i) {
     const double angle = 2.0 * kPi * i / kSteps;
     const double x = foldRadius * std::cos(angle);
@@ -228,9 +243,9 @@ void FoldCircleRuns(const CameraModel& camera, double foldRadius, int width, int
     if (inside(previous) && inside(pixel)) {
       if (run == nullptr) {
         run = &NextRun(view);
-        run->push_back({px, py});
+        run->push_back({px, py, 1.0});
       }
-      run->push_back({x, y});
+      run->push_back({x, y, 1.0});
     } else {
       run = nullptr;
     }
@@ -240,21 +255,206 @@ void FoldCircleRuns(const CameraModel& camera, double foldRadius, int width, int
   }
 }
 
+// --- The field of view under a lens model other than brown4 ---------------------------------
+
+// Distance of p from the segment a-b in space; NaN when any input is not finite.
+double DistanceToChord(const Point3D& a, const Point3D& b, const Point3D& p) {
+  const double bx = b.x - a.x;
+  const double by = b.y - a.y;
+  const double bz = b.z - a.z;
+  const double px = p.x - a.x;
+  const double py = p.y - a.y;
+  const double pz = p.z - a.z;
+  const double length2 = bx * bx + by * by + bz * bz;
+  double t = length2 > 0.0 ? (px * bx + py * by + pz * bz) / length2 : 0.0;
+  t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+  const double dx = px - t * bx;
+  const double dy = py - t * by;
+  const double dz = pz - t * bz;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// curve_sampling.h's halving rule for a curve of unit rays, measured in space: a piece is kept
+// when the rays at its quarters lie within kOutlineTolerance of its chord. ray(t, fallback) gives
+// the ray at t, or fallback where the pixel has none.
+template <typename Ray>
+void RefineRays(const Ray& ray, double t0, const Point3D& p0, double t1, const Point3D& p1,
+                const Point3D& middle, int depth, std::size_t limit, std::vector<Point3D>& out) {
+  const double tm = t0 + (t1 - t0) * 0.5;
+  const Point3D q1 = ray(t0 + (tm - t0) * 0.5, middle);
+  const Point3D q3 = ray(tm + (t1 - tm) * 0.5, middle);
+  const bool close = !(DistanceToChord(p0, p1, middle) > kOutlineTolerance) &&
+                     !(DistanceToChord(p0, p1, q1) > kOutlineTolerance) &&
+                     !(DistanceToChord(p0, p1, q3) > kOutlineTolerance);
+  if (close || depth >= kCurveMaxDepth ||
+      out.size() + 2 + static_cast<std::size_t>(depth) > limit) {
+    out.push_back(p1);
+    return;
+  }
+  RefineRays(ray, t0, p0, tm, middle, q1, depth + 1, limit, out);
+  RefineRays(ray, tm, middle, t1, p1, q3, depth + 1, limit, out);
+}
+
+// BorderSideRuns under a lens model: the runs of RayOfPixel's unit rays along one side, their
+// ends narrowed by halving to where the rays stop, sampled on the unit sphere. Returns true when
+// some pixel of the side has no ray.
+bool ModelBorderSideRuns(const CameraModel& camera, const ImagePoint& from, const ImagePoint& to,
+                         FieldOfView& view) {
+  constexpr int kScan = 64;
+  constexpr int kHalvings = 40;
+  auto hasRay = [&](double t) {
+    const ImagePoint p = BorderPixel(from, to, t);
+    Point3D ray;
+    return RayOfPixel(camera, p.x, p.y, ray);
+  };
+  // Between two pixels with a ray a narrow stretch may have none; the piece's own point stands
+  // in for it there.
+  auto rayAt = [&](double t, const Point3D& fallback) {
+    const ImagePoint p = BorderPixel(from, to, t);
+    Point3D ray;
+    return RayOfPixel(camera, p.x, p.y, ray) ? ray : fallback;
+  };
+  bool missing = false;
+  int k = 0;
+  while (k <= kScan) {
+    if (!hasRay(double(k) / kScan)) {
+      missing = true;
+      ++k;
+      continue;
+    }
+    const int first = k;
+    while (k + 1 <= kScan && hasRay(double(k + 1) / kScan)) ++k;
+    const int last = k;
+    ++k;
+    double lo = double(first) / kScan;
+    double hi = double(last) / kScan;
+    if (first > 0) {
+      double out = double(first - 1) / kScan;
+      for (int i = 0; i < kHalvings; ++i) {
+        const double mid = out + (lo - out) * 0.5;
+        (hasRay(mid) ? lo : out) = mid;
+      }
+    }
+    if (last < kScan) {
+      double out = double(last + 1) / kScan;
+      for (int i = 0; i < kHalvings; ++i) {
+        const double mid = hi + (out - hi) * 0.5;
+        (hasRay(mid) ? hi : out) = mid;
+      }
+    }
+    std::vector<Point3D>& run = NextRun(view);
+    const Point3D start = rayAt(lo, {});
+    run.push_back(start);
+    if (hi > lo) {
+      auto ray = [&](double t, const Point3D& fallback) {
+        return rayAt(lo + (hi - lo) * t, fallback);
+      };
+      const Point3D end = rayAt(hi, start);
+      const std::size_t limit = run.size() + kCurveMaxVertices - 1;
+      RefineRays(ray, 0.0, start, 1.0, end, ray(0.5, start), 0, limit, run);
+    }
+  }
+  return missing;
+}
+
+// Where the model's domain ends inside the image, the field of view ends at the domain's edge:
+// the directions maxAngle off the axis, as runs where their image lies inside the image. Nothing
+// when the domain reaches straight back (its edge is a single direction).
+void DomainEdgeRuns(const CameraModel& camera, int width, int height, FieldOfView& view) {
+  constexpr int kSteps = 256;
+  // Just inside the cone, so that rounding does not put the edge outside the domain.
+  const double theta = DomainAngle(camera) * (1.0 - 1e-12);
+  if (!(theta < kPi * (1.0 - 1e-9))) return;
+  const double s = std::sin(theta);
+  const double c = std::cos(theta);
+  auto inside = [&](const Point3D& ray) {
+    ImagePoint p;
+    return PixelOfCameraPoint(camera, ray.x, ray.y, ray.z, p) && p.x >= 0.0 && p.x <= width &&
+           p.y >= 0.0 && p.y <= height;
+  };
+  Point3D previous{s, 0.0, c};
+  bool previousInside = inside(previous);
+  std::vector<Point3D>* run = nullptr;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double angle = 2.0 * kPi * i / kSteps;
+    const Point3D ray{s * std::cos(angle), s * std::sin(angle), c};
+    const bool rayInside = inside(ray);
+    if (previousInside && rayInside) {
+      if (run == nullptr) {
+        run = &NextRun(view);
+        run->push_back(previous);
+      }
+      run->push_back(ray);
+    } else {
+      run = nullptr;
+    }
+    previous = ray;
+    previousInside = rayInside;
+  }
+}
+
+// The corners, the border runs, the line naming the model and, where the domain ends inside the
+// image, its edge and the note, under a lens model other than brown4.
+void ModelFieldOfView(const CameraModel& camera, int width, int height, FieldOfView& view) {
+  const ImagePoint corners[4] = {
+      {0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)}, {0.0, double(height)}};
+  bool missing = false;
+  for (int i = 0; i < 4; ++i) {
+    Point3D ray;
+    view.cornerHasRay[i] = RayOfPixel(camera, corners[i].x, corners[i].y, ray);
+    view.cornerRay[i] = view.cornerHasRay[i] ? ray : Point3D{};
+    missing = !view.cornerHasRay[i] || missing;
+    missing = ModelBorderSideRuns(camera, corners[i], corners[(i + 1) % 4], view) || missing;
+    view.sideEnd[i] = view.runCount;
+  }
+  // Every border pixel's ray is looked at only for a size the program accepts.
+  const bool sized = width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+  const FieldOfViewAngles angles = sized ? FieldOfViewAnglesOf(camera, width, height)
+                                         : FieldOfViewAngles{NAN, NAN, NAN, NAN, false};
+  missing = angles.domainInsideImage || missing;
+  view.lensLine = "lens ";
+  view.lensLine += LensModelInfoOf(camera.lens.id).name;
+  if (std::isnan(angles.diagonal)) {
+    view.lensLine += ", no diagonal field of view: a corner pixel has no ray";
+  } else {
+    view.lensLine += ", diagonal field of view ";
+    AppendNumber(view.lensLine, angles.diagonal, 1);
+    view.lensLine += " degrees";
+  }
+  if (missing) {
+    DomainEdgeRuns(camera, width, height, view);
+    view.foldLine = "domain ends inside the image (";
+    AppendNumber(view.foldLine, DomainAngle(camera) * 180.0 / kPi, 1);
+    view.foldLine += " deg off axis): outline stops";
+  }
+}
+
 // The field of view of camera for a width x height image, computed again only when the
-// intrinsics or the size differ from those it holds.
+// intrinsics, the lens or the size differ from those it holds.
 const FieldOfView& FieldOfViewOf(const CameraModel& camera, int width, int height,
                                  FieldOfView& view) {
   const double intrinsics[8] = {camera.fx, camera.fy, camera.cx, camera.cy,
                                 camera.k1, camera.k2, camera.p1, camera.p2};
+  const LensModel& lens = camera.lens;
   if (view.width == width && view.height == height &&
-      std::memcmp(view.intrinsics, intrinsics, sizeof intrinsics) == 0) {
+      std::memcmp(view.intrinsics, intrinsics, sizeof intrinsics) == 0 && view.lensId == lens.id &&
+      view.lensCount == lens.count &&
+      std::memcmp(view.lensParams, lens.params, sizeof lens.params) == 0) {
     return view;
   }
   std::memcpy(view.intrinsics, intrinsics, sizeof intrinsics);
+  view.lensId = lens.id;
+  view.lensCount = lens.count;
+  std::memcpy(view.lensParams, lens.params, sizeof lens.params);
   view.width = width;
   view.height = height;
   view.runCount = 0;
   view.foldLine.clear();
+  view.lensLine.clear();
+  if (lens.id != LensModelId::kBrown4) {
+    ModelFieldOfView(camera, width, height, view);
+    return view;
+  }
   const ImagePoint corners[4] = {
       {0.0, 0.0}, {double(width), 0.0}, {double(width), double(height)}, {0.0, double(height)}};
   const RadialFold fold = AnalyseRadialMap(camera.k1, camera.k2);
@@ -264,7 +464,7 @@ const FieldOfView& FieldOfViewOf(const CameraModel& camera, int width, int heigh
     double y = 0.0;
     view.cornerHasRay[i] =
         PixelRay(camera, fold, corners[i].x, corners[i].y, kDrawingRayPixels, x, y);
-    view.cornerRay[i] = {x, y};
+    view.cornerRay[i] = {x, y, 1.0};
     missing = !view.cornerHasRay[i] || missing;
     missing = BorderSideRuns(camera, fold, corners[i], corners[(i + 1) % 4], view) || missing;
     view.sideEnd[i] = view.runCount;
@@ -293,10 +493,10 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
   const double depth = PyramidDepth(view);
   auto drawRuns = [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) {
-      const std::vector<ImagePoint>& rays = field.runs[r];
+      const std::vector<Point3D>& rays = field.runs[r];
       for (std::size_t i = 0; i + 1 < rays.size(); ++i) {
-        DrawSegment(image, observer, OnRay(camera, rays[i].x, rays[i].y, 1.0),
-                    OnRay(camera, rays[i + 1].x, rays[i + 1].y, 1.0), kCameraColour);
+        DrawSegment(image, observer, OnRay(camera, rays[i], 1.0), OnRay(camera, rays[i + 1], 1.0),
+                    kCameraColour);
       }
     }
   };
@@ -304,8 +504,8 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
   std::size_t begin = 0;
   for (int i = 0; i < 4; ++i) {
     if (field.cornerHasRay[i]) {
-      const ImagePoint& ray = field.cornerRay[i];
-      DrawSegment(image, observer, centre, OnRay(camera, ray.x, ray.y, depth), kPyramidColour);
+      DrawSegment(image, observer, centre, OnRay(camera, field.cornerRay[i], depth),
+                  kPyramidColour);
     }
     drawRuns(begin, field.sideEnd[i]);
     begin = field.sideEnd[i];
@@ -322,7 +522,30 @@ void DrawCamera(const ViewerState& view, const CameraModel& observer, cv::Mat& i
   }
 }
 
-// Layer 4: a ray from the camera centre to each object point in front of the camera; the faint
+// Whether the camera has a ray to draw to p, and whether the main picture shows p. brown4: p in
+// front of the camera, shown when its single-point segment survives the clipper. Any other model:
+// p in front or imaged by the model, shown when it is at least the near distance from the centre,
+// in the domain and its pixel inside the picture (ModelEdge's rule).
+bool RayToPoint(const ViewerState& view, const Point3D& p, bool& shown) {
+  const CameraModel& camera = view.m_camera;
+  const CameraPoint c = CameraFromWorld(camera, p);
+  if (camera.lens.id == LensModelId::kBrown4) {
+    if (!(c.Z > 0.0)) return false;
+    ImagePoint first;
+    ImagePoint second;
+    shown = ClipSegment(camera, first, second, p, p, view.m_nearClip);
+    return true;
+  }
+  ImagePoint pixel;
+  const bool imaged = PixelOfCameraPoint(camera, c.X, c.Y, c.Z, pixel);
+  if (!imaged && !(c.Z > 0.0)) return false;
+  const double distance = std::sqrt(c.X * c.X + c.Y * c.Y + c.Z * c.Z);
+  shown = imaged && distance >= view.m_nearClip && pixel.x >= 0.0 && pixel.x <= view.m_imageWidth &&
+          pixel.y >= 0.0 && pixel.y <= view.m_imageHeight;
+  return true;
+}
+
+// Layer 4: a ray from the camera centre to each object point the camera has one to; the faint
 // ones first, so that a shown point's ray stays whole where two cross.
 void DrawRays(const ViewerState& view, const WireObject& object, const CameraModel& observer,
               cv::Mat& image) {
@@ -330,11 +553,8 @@ void DrawRays(const ViewerState& view, const WireObject& object, const CameraMod
   for (int pass = 0; pass < 2; ++pass) {
     const bool shownPass = pass == 1;
     for (const Point3D& p : object.points) {
-      if (!(CameraFromWorld(camera, p).Z > 0.0)) continue;
-      ImagePoint first;
-      ImagePoint second;
-      const bool shown = ClipSegment(camera, first, second, p, p, view.m_nearClip);
-      if (shown != shownPass) continue;
+      bool shown = false;
+      if (!RayToPoint(view, p, shown) || shown != shownPass) continue;
       DrawSegment(image, observer, camera.center, p, shown ? kShownRayColour : kClippedRayColour);
     }
   }
@@ -518,9 +738,14 @@ void DrawOverview(const ViewerState& view, const Observer& observer, cv::Mat& im
   DrawText(image, scratch.observerLine, {kOverviewTextLeft, kObserverLineTop}, kOverviewTextColour);
   DrawText(image, scratch.cameraLine, {kOverviewTextLeft, kCameraLineTop}, kCameraColour);
   int modelTop = kThirdLineTop;
+  const std::string& lensLine = scratch.fieldOfView.lensLine;
+  if (!lensLine.empty()) {
+    DrawText(image, lensLine, {kOverviewTextLeft, modelTop}, kCameraColour);
+    modelTop += kTextLineSpacing;
+  }
   const std::string& foldLine = scratch.fieldOfView.foldLine;
   if (!foldLine.empty()) {
-    DrawText(image, foldLine, {kOverviewTextLeft, kThirdLineTop}, kFoldTextColour);
+    DrawText(image, foldLine, {kOverviewTextLeft, modelTop}, kFoldTextColour);
     modelTop += kTextLineSpacing;
   }
   if (model != nullptr) {

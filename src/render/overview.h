@@ -22,12 +22,25 @@
 //      the outline stops at the fold, the fold circle is drawn where its image lies inside the
 //      image, and a corner without a ray has no pyramid edge; then the camera's own axes (image
 //      right red, image down green, viewing direction blue; kCameraAxisLength long) and its centre
-//      as a filled dot;
+//      as a filled dot. Under a lens model other than brown4 (geometry/lens_model.h) the rays are
+//      RayOfPixel's unit rays: the outline is where the border pixels' rays meet the unit sphere
+//      around the centre, sampled so that its chords stay within kOutlineTolerance of it, and the
+//      pyramid's edges run PyramidDepth along the corner rays, so that a lens that sees more than
+//      180 degrees across shows a cone that opens behind the camera; where the model's domain ends
+//      inside the image the outline stops at the last border pixel with a ray, and the domain's
+//      edge (the circle of directions maxAngle off the axis) is drawn where its image lies inside
+//      the image;
 //   4. for each point of the object in front of the camera, a ray from the camera centre to it:
-//      bright when the main picture shows the point, faint when its clipper refuses it;
+//      bright when the main picture shows the point, faint when its clipper refuses it. Under a
+//      lens model other than brown4 the model decides, as in the main picture (ModelEdge): bright
+//      when the point is at least the near distance from the centre, in the domain and its pixel
+//      inside the picture; and a point behind the camera plane that the model images has its ray
+//      too;
 //   5. two text lines at the top left: the observer's view and the camera's position, pan, tilt;
-//      a third one in kFoldTextColour when part of the image's border has no ray (the lens folds);
-//      one more names the model when one is shown (its file name, point and edge counts).
+//      under a lens model other than brown4 a third one names the model and its diagonal field of
+//      view (FieldOfViewAnglesOf); then one in kFoldTextColour when part of the image's border has
+//      no ray (the lens folds, or the model's domain ends inside the image); one more names the
+//      model when one is shown (its file name, point and edge counts).
 //
 // A model shown instead of the object (state/viewer_state.h) takes its place in layers 2 and 4,
 // drawn by DrawModelGeometry (render/draw_model.h); its rays are drawn only for a model of at most
@@ -90,6 +103,10 @@ constexpr double kCameraAxisLength = 0.3;
 constexpr double kPyramidMargin = 0.5;
 constexpr double kMinPyramidDepth = 2.0;
 constexpr double kMaxPyramidDepth = 100.0;
+// Under a lens model other than brown4, the largest distance, in world units, between a chord of
+// the outline on the unit sphere and the sphere's curve it stands for: about a tenth of a pixel
+// from the start view, a pixel from the closest the observer comes to the scene's target.
+constexpr double kOutlineTolerance = 1e-3;
 
 // Colours, blue-green-red.
 struct OverviewColour {
@@ -125,7 +142,7 @@ constexpr double kOverviewTextScale = 0.45;
 constexpr int kOverviewTextLeft = 8;
 constexpr int kObserverLineTop = 18;
 constexpr int kCameraLineTop = 38;
-constexpr int kThirdLineTop = 58;  // the fold's line, else the model's
+constexpr int kThirdLineTop = 58;  // the lens model's line, else the fold's, else the model's
 constexpr int kTextLineSpacing = 20;
 constexpr int kAxisLetterOffsetX = 5;
 constexpr int kAxisLetterOffsetY = -5;
@@ -182,20 +199,30 @@ void FormatModelLine(const WireModel& model, std::string& out);
 void DrawOverviewObject(const WireObject& object, const CameraModel& observerCamera,
                         cv::Mat& image);
 
-// The camera's field of view in its normalized plane: the rays of the image's corner pixels and
-// the runs of rays of its border pixels (and of the fold circle, where the lens folds inside the
-// image). It depends only on the intrinsics and the image size, so a redraw that only moves the
-// camera or the observer takes it as it is and only places it in the world.
+// The camera's field of view in its own frame: the rays of the image's corner pixels and the runs
+// of rays of its border pixels (and of the fold circle, or the domain's edge, where the lens stops
+// inside the image). A ray is held as the point C + R^T ray drawn for it with the camera at the
+// origin: brown4's as (x, y, 1), the normalized point at depth 1; every other model's as
+// RayOfPixel's unit ray. It depends only on the intrinsics, the lens and the image size, so a
+// redraw that only moves the camera or the observer takes it as it is and only places it in the
+// world.
 struct FieldOfView {
-  double intrinsics[8] = {};  // fx, fy, cx, cy, k1, k2, p1, p2 it was computed for
-  int width = -1;             // and the image size; -1: not computed yet
+  // What it was computed for: fx, fy, cx, cy, k1, k2, p1, p2, the lens model and the image size
+  // (width -1: not computed yet).
+  double intrinsics[8] = {};
+  LensModelId lensId = LensModelId::kBrown4;
+  int lensCount = 0;
+  double lensParams[kMaxLensParameters] = {};
+  int width = -1;
   int height = -1;
   bool cornerHasRay[4] = {};
-  ImagePoint cornerRay[4];
-  std::vector<std::vector<ImagePoint>> runs;  // polylines of normalized points, drawn at depth 1
-  std::size_t runCount = 0;                   // runs[0, runCount) are in use
+  Point3D cornerRay[4];
+  std::vector<std::vector<Point3D>> runs;  // polylines of rays, drawn as C + R^T ray
+  std::size_t runCount = 0;                // runs[0, runCount) are in use
   std::size_t sideEnd[4] = {};  // the runs of border side i (from corner i) end before sideEnd[i]
-  std::string foldLine;         // the note on a lens that folds inside the image, or empty
+  std::string foldLine;         // the note on a lens whose rays stop inside the image, or empty
+  std::string lensLine;  // "lens fisheye, diagonal field of view 229.2 degrees"; empty for brown4
+  std::vector<ImagePoint> normalized;  // brown4: the normalized points of one run being sampled
 };
 
 // Buffers a redraw reuses, so that once they have grown a redraw allocates nothing of its own
