@@ -46,9 +46,7 @@ bool ReadValue(const QString& text, double& value) {
 
 // The start of a model that is not in use: the pinhole it reduces to (omni, ds, eucm and fov),
 // the equidistant fisheye, or no distortion.
-double StartValue(LensModelId id, int i) {
-  return id == LensModelId::kEucm && i == 1 ? 1.0 : 0.0;
-}
+double StartValue(LensModelId id, int i) { return id == LensModelId::kEucm && i == 1 ? 1.0 : 0.0; }
 
 QString Sentence(const std::string& message) {
   QString sentence = QString::fromStdString(message);

@@ -103,8 +103,8 @@ TEST_F(LensModelWindowTest, ListsEveryModelAndNamesEachBox) {
   EXPECT_EQ(w.ShownCount(), 4);
   EXPECT_FALSE(w.CountBox()->isVisibleTo(&w));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(w.ValueLabel(i)->text(), QString::fromUtf8(LensModelInfoOf(LensModelId::kBrown4)
-                                                             .parameterNames[i]));
+    EXPECT_EQ(w.ValueLabel(i)->text(),
+              QString::fromUtf8(LensModelInfoOf(LensModelId::kBrown4).parameterNames[i]));
     EXPECT_EQ(w.ValueBox(i)->text(), EditBox(kLensBoxIds[i])->text());
   }
 
@@ -115,8 +115,10 @@ TEST_F(LensModelWindowTest, ListsEveryModelAndNamesEachBox) {
     const char* names;
   };
   const Shape shapes[] = {
-      {LensModelId::kFisheye, 4, "k1 k2 k3 k4"}, {LensModelId::kOmni, 5, "xi k1 k2 p1 p2"},
-      {LensModelId::kDoubleSphere, 2, "xi alpha"}, {LensModelId::kEucm, 2, "alpha beta"},
+      {LensModelId::kFisheye, 4, "k1 k2 k3 k4"},
+      {LensModelId::kOmni, 5, "xi k1 k2 p1 p2"},
+      {LensModelId::kDoubleSphere, 2, "xi alpha"},
+      {LensModelId::kEucm, 2, "alpha beta"},
       {LensModelId::kFov, 1, "w"},
   };
   for (const Shape& shape : shapes) {
@@ -225,11 +227,16 @@ TEST_F(LensModelWindowTest, AppliedModelReachesTheCameraAndThePicture) {
     std::vector<double> params;
   };
   const Case cases[] = {
-      {"fisheye", LensModelId::kFisheye, {"0.1", "-0.02", "0.003", "-0.0004"},
+      {"fisheye",
+       LensModelId::kFisheye,
+       {"0.1", "-0.02", "0.003", "-0.0004"},
        {0.1, -0.02, 0.003, -0.0004}},
-      {"double sphere with a negative xi", LensModelId::kDoubleSphere, {"-0.2", " 0.6 "},
+      {"double sphere with a negative xi",
+       LensModelId::kDoubleSphere,
+       {"-0.2", " 0.6 "},
        {-0.2, 0.6}},
-      {"opencv with 8 values", LensModelId::kOpenCV,
+      {"opencv with 8 values",
+       LensModelId::kOpenCV,
        {"-0.1", "0.01", "0.001", "-0.002", "0.003", "0.02", "0", "-0.01"},
        {-0.1, 0.01, 0.001, -0.002, 0.003, 0.02, 0.0, -0.01}},
       {"fov", LensModelId::kFov, {"1.2"}, {1.2}},
