@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -26,6 +27,7 @@
 #include "ui/dialog_template.h"
 #include "ui/image_window.h"
 #include "ui/key_filter.h"
+#include "ui/lens_model_window.h"
 #include "ui/lens_window.h"
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
@@ -50,7 +52,7 @@ constexpr const char* kKeyHelp =
     "Shift or Ctrl + Up / Down\ttilt up / down\n"
     "Page Up / Page Down\traise / lower the camera\n\n"
     "They act in this dialog and in the windows \"image\", \"overview\", \"Camera "
-    "Matrices\", \"lens\" and \"Calibration Study\".\n\n"
+    "Matrices\", \"lens\", \"Calibration Study\" and \"Lens Model\".\n\n"
     "F1\tthis note\n"
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
@@ -60,6 +62,10 @@ constexpr const char* kKeyHelp =
     "Enter runs \"Set\"; Escape ends the program.";
 
 bool UsableFocalLength(double f) { return std::isfinite(f) && f != 0.0; }
+
+// The main dialog's boxes of the four-term lens.
+constexpr int kLensBoxIds[] = {kIdcK1, kIdcK2, kIdcP1, kIdcP2};
+constexpr const char* kLensBoxNames[] = {"k1", "k2", "p1", "p2"};
 
 }  // namespace
 
@@ -108,6 +114,12 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   });
   hooks.warn = [this](const QString& text) { Warn(text); };
   m_study = new StudyWindow(this, std::move(hooks));
+  LensModelWindow::Hooks lensHooks;
+  lensHooks.apply = [this](LensModelId id, int count, const double* params) {
+    ApplyLens(id, count, params);
+  };
+  lensHooks.warn = [this](const QString& text) { Warn(text); };
+  m_lensModel = new LensModelWindow(this, std::move(lensHooks));
 
   m_keyFilter = std::make_unique<NavigationKeyFilter>(
       this, [this](NavKey key, bool modifier) { OnKeyDown(key, modifier); },
@@ -199,6 +211,11 @@ void CQuorvistaDlg::UseIntrinsics(const CameraIntrinsics& intrinsics) {
 }
 
 void CQuorvistaDlg::RefreshCompanions() {
+  UpdateLensBoxes();
+  if (m_lensModel->isVisible()) {
+    const double k[4] = {m_state.m_k1, m_state.m_k2, m_state.m_p1, m_state.m_p2};
+    m_lensModel->Follow(m_state.m_camera, k, false);
+  }
   m_overview->Redraw();
   m_lens->Redraw();
   if (m_matrices->isVisible()) {
@@ -225,22 +242,69 @@ void CQuorvistaDlg::OnSet() {
   Refresh();
 }
 
-void CQuorvistaDlg::OnApply() {
-  UpdateData(true);
+bool CQuorvistaDlg::IntrinsicsUsable() {
   // What the camera cannot take is refused as a whole: the camera stays as it was.
   if (!UsableFocalLength(m_state.m_fx) || !UsableFocalLength(m_state.m_fy)) {
     Warn(QString::fromUtf8(kBadFocalLength));
-    return;
+    return false;
   }
   const std::string sizeProblem = CheckImageSize(m_state.m_imageWidth, m_state.m_imageHeight);
   if (!sizeProblem.empty()) {
     // Reported now; the keys that follow redraw in vain at this size without saying it again.
     m_warnedSize = std::make_pair(m_state.m_imageWidth, m_state.m_imageHeight);
     Warn(QString::fromStdString(sizeProblem));
-    return;
+    return false;
   }
+  return true;
+}
+
+void CQuorvistaDlg::OnApply() {
+  UpdateData(true);
+  if (!IntrinsicsUsable()) return;
   ApplyIntrinsics(m_state);
   Refresh();
+}
+
+void CQuorvistaDlg::ApplyLens(LensModelId id, int count, const double* params) {
+  UpdateData(true);
+  if (!IntrinsicsUsable()) return;
+  ApplyLensModel(m_state, id, count, params);
+  // brown4's and opencv's first four values are the boxes k1, k2, p1, p2.
+  UpdateData(false);
+  Refresh();
+}
+
+void CQuorvistaDlg::UpdateLensBoxes() {
+  const LensModelId id = m_state.m_lens.id;
+  const bool fourTerms = id == LensModelId::kBrown4 || id == LensModelId::kOpenCV;
+  for (int i = 0; i < 4; ++i) {
+    QWidget* box = Control(kLensBoxIds[i]);
+    if (box == nullptr) continue;
+    const QString tip = fourTerms ? QString()
+                                  : QStringLiteral(
+                                        "%1 is not a parameter of the lens model %2 "
+                                        "(context menu: Lens Model...)")
+                                        .arg(QString::fromUtf8(kLensBoxNames[i]),
+                                             QString::fromUtf8(LensModelInfoOf(id).name));
+    if (box->isEnabled() != fourTerms) box->setEnabled(fourTerms);
+    if (box->toolTip() != tip) box->setToolTip(tip);
+  }
+}
+
+void CQuorvistaDlg::OpenLensModel() {
+  const double k[4] = {m_state.m_k1, m_state.m_k2, m_state.m_p1, m_state.m_p2};
+  if (!m_lensModel->isVisible()) {
+    // Opened afresh: the camera's lens, whatever was typed before it was closed.
+    m_lensModel->Follow(m_state.m_camera, k, true);
+    if (!m_lensModelPlaced) {
+      m_lensModelPlaced = true;
+      m_lensModel->move(frameGeometry().left(), frameGeometry().bottom() + kWindowMargin);
+    }
+    m_lensModel->show();
+    m_lensModel->ModelList()->setFocus(Qt::OtherFocusReason);
+  }
+  m_lensModel->raise();
+  m_lensModel->activateWindow();
 }
 
 void CQuorvistaDlg::OnObjectType() {
@@ -293,6 +357,7 @@ void CQuorvistaDlg::accept() {
   m_lens->Close();
   m_matrices->close();
   m_study->close();
+  m_lensModel->close();
   CloseImageWindows();
   if (UpdateData(true)) QDialog::accept();
 }
@@ -302,6 +367,7 @@ void CQuorvistaDlg::reject() {
   m_lens->Close();
   m_matrices->close();
   m_study->close();
+  m_lensModel->close();
   CloseImageWindows();
   QDialog::reject();
 }
@@ -334,6 +400,7 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   ghost->setCheckable(true);
   ghost->setChecked(m_state.m_pinholeGhost);
   menu.addSeparator();
+  menu.addAction(QStringLiteral("L&ens Model..."), this, &CQuorvistaDlg::OpenLensModel);
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
   menu.addSeparator();
@@ -515,6 +582,7 @@ void CQuorvistaDlg::OnLoadCamera() {
 }
 
 void CQuorvistaDlg::SaveCamera(const QString& path) {
+  if (!SaveCameraAllowed()) return;
   std::string message;
   if (!WriteCalibrationFile(QFile::encodeName(path).toStdString(), CurrentIntrinsics(m_state),
                             message)) {
@@ -522,7 +590,17 @@ void CQuorvistaDlg::SaveCamera(const QString& path) {
   }
 }
 
+bool CQuorvistaDlg::SaveCameraAllowed() {
+  const LensModelId id = m_state.m_camera.lens.id;
+  if (id == LensModelId::kBrown4) return true;
+  Warn(QStringLiteral("Save Camera writes the four-term lens only, not the lens model %1.")
+           .arg(QString::fromUtf8(LensModelInfoOf(id).name)));
+  return false;
+}
+
 void CQuorvistaDlg::OnSaveCamera() {
+  // Refused before a file is asked for.
+  if (!SaveCameraAllowed()) return;
   QFileDialog chooser(this, QStringLiteral("Save Camera"), QStringLiteral("camera.yml"),
                       QStringLiteral("OpenCV YAML (*.yml *.yaml)"));
   chooser.setAcceptMode(QFileDialog::AcceptSave);

@@ -21,6 +21,7 @@
 #include "viewer/viewer.h"
 
 class QMenu;
+class LensModelWindow;
 class LensWindow;
 class MatricesWindow;
 class NavigationKeyFilter;
@@ -92,6 +93,15 @@ class CQuorvistaDlg : public QDialog {
   bool StudyShown() const;
   StudyWindow& Study() const { return *m_study; }
 
+  // "Lens Model...": opens the window "Lens Model" (or brings it to the front) with the lens of
+  // the camera in use.
+  void OpenLensModel();
+  LensModelWindow& LensModels() const { return *m_lensModel; }
+  // The window's "Apply" of a lens it has checked: as "Apply", the boxes are taken over and a
+  // focal length or image size that "Apply" refuses is refused with its message, changing
+  // nothing; then the lens model goes into the camera (ApplyLensModel) and every window follows.
+  void ApplyLens(LensModelId id, int count, const double* params);
+
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, distortion and
   // image size of a calibration file go into the boxes and the camera, and the picture is
   // redrawn; the pose stays. A refused
@@ -100,6 +110,7 @@ class CQuorvistaDlg : public QDialog {
   void LoadCamera(const QString& path);
   void OnLoadCamera();
   // "Save Camera...": the camera in use and the picture's size as an OpenCV calibration file.
+  // Under a lens model other than brown4 it is refused with one line before a file is asked for.
   void SaveCamera(const QString& path);
   void OnSaveCamera();
   // "Load Model...": an OBJ file or a point list takes the place of the selected object until an
@@ -132,6 +143,14 @@ class CQuorvistaDlg : public QDialog {
   // A calibration's intrinsics and image size become the camera's, as "Apply" makes the boxes'
   // (Load Camera, the study's Use Estimate); the pose stays.
   void UseIntrinsics(const CameraIntrinsics& intrinsics);
+  // Whether "Apply" may put the boxes' intrinsics and image size into the camera; when not, says
+  // why (a refused size is also remembered as reported).
+  bool IntrinsicsUsable();
+  // Whether the camera in use can be written as a calibration file; when not, says why.
+  bool SaveCameraAllowed();
+  // The main dialog's k1, k2, p1, p2 serve brown4 and opencv's first four terms; under another
+  // model they are disabled and their tooltips name it.
+  void UpdateLensBoxes();
   // F1 to F5 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
@@ -153,6 +172,8 @@ class CQuorvistaDlg : public QDialog {
   bool m_matricesPlaced = false;
   StudyWindow* m_study = nullptr;  // a window of its own, owned by the dialog
   bool m_studyPlaced = false;
+  LensModelWindow* m_lensModel = nullptr;  // a window of its own, owned by the dialog
+  bool m_lensModelPlaced = false;
   bool m_started = false;
   // The program's own window "image" is placed beside the dialog at start-up.
   bool m_placeImageWindow = false;

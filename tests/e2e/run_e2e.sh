@@ -19,7 +19,9 @@
 # "Pinhole Ghost" (chosen by their underlined letters) must turn the window "image" into
 # `QUORVISTA --curved --ghost --render` of the same camera, through keys too, and off again; F4
 # opens the window "lens", which must show `QUORVISTA --lens` of that camera at its default size,
-# and a key pressed in it walks the camera. Also checks the message printed without a display.
+# and a key pressed in it walks the camera. "Lens Model..." in the context menu, with a fisheye
+# typed into its window, makes the window "image" show `QUORVISTA --lens-model fisheye:... --render`
+# of the same keys. Also checks the message printed without a display.
 #
 # Set QV_E2E_SCREENSHOT=FILE.png to keep a capture of the whole screen before Escape.
 # Exit status: 0 passed, 1 failed, 77 a needed tool is missing.
@@ -114,7 +116,7 @@ start_program() {
 # Escape on the dialog must close every window and end the program with status 0.
 end_with_escape() {
   press "$dialog" Escape
-  gone() { ! has_window '^(image|overview|lens|Quorvista)$'; }
+  gone() { ! has_window '^(image|overview|lens|Lens Model|Quorvista)$'; }
   poll 100 gone || fail "a window is still open after Escape"
   ended() { ! kill -0 "$app_pid" 2> /dev/null; }
   poll 100 ended || fail "the program is still running"
@@ -342,6 +344,28 @@ echo "ok: F4 opened the window lens with --lens's picture ($(cat "$work/match.tx
 press "$lens" Down
 keys="$keys,Down"
 expect_picture "$keys" "a key pressed in the window lens"
+
+# --- "Lens Model..." sets a fisheye, typed as a user types it: the first letters of its line in
+# --- the list, Tab to each box, Enter; the window "image" must become `--lens-model ... --render`.
+fisheye="fisheye:0.05,-0.01,0.002,0"
+(cd "$run_dir" && "$QUORVISTA" --render "$work/brown4.png" "${picture_options[@]}" --keys "$keys" &&
+  "$QUORVISTA" --render "$work/fisheye.png" "${picture_options[@]}" --keys "$keys" --lens-model "$fisheye") ||
+  fail "the command line could not render the fisheye"
+cmp -s "$work/brown4.png" "$work/fisheye.png" && fail "--lens-model $fisheye draws the same picture as without it"
+choose_menu_entry e # L&ens Model...
+poll 100 has_window '^Lens Model$' || fail "\"Lens Model...\" did not open the window \"Lens Model\""
+lens_model=$(find_window '^Lens Model$')
+timeout 10 xdotool windowfocus --sync "$lens_model" || fail "cannot focus the window \"Lens Model\""
+xdotool type --delay 60 fi || fail "cannot choose the fisheye"
+for value in 0.05 -0.01 0.002 0; do
+  xdotool key Tab ctrl+a && xdotool type --delay 20 -- "$value" || fail "cannot type $value"
+done
+xdotool key Return || fail "cannot press Enter in the window \"Lens Model\""
+picture_options+=(--lens-model "$fisheye")
+expect_picture "$keys" "a fisheye set through \"Lens Model...\""
+press "$image" Up
+keys="$keys,Up"
+expect_picture "$keys" "a key under the fisheye"
 
 end_with_escape
 echo "ok: the second run ended with status 0"
