@@ -106,8 +106,8 @@ void OpenCVJacobian(const OpenCVTerms& t, double x, double y, double& a, double&
 
 // The normalized image (mx, my) of the pinhole point (x, y) under the opencv model; m is the tilt
 // matrix (LensDerived::tilt), read only when tilted.
-void OpenCVImage(const OpenCVTerms& t, bool tilted, const double* m, double x, double y,
-                 double& mx, double& my) {
+void OpenCVImage(const OpenCVTerms& t, bool tilted, const double* m, double x, double y, double& mx,
+                 double& my) {
   OpenCVDistort(t, x, y, mx, my);
   if (!tilted) return;
   const double X = m[0] * mx + m[1] * my + m[2];
@@ -699,8 +699,7 @@ bool PixelOfCameraPoint(const CameraModel& camera, double X, double Y, double Z,
     const double x = X / Z;
     const double y = Y / Z;
     double foldRadius = 0.0;
-    if (RadialFoldRadius(camera.k1, camera.k2, foldRadius) &&
-        !(PlaneRadius(x, y) <= foldRadius)) {
+    if (RadialFoldRadius(camera.k1, camera.k2, foldRadius) && !(PlaneRadius(x, y) <= foldRadius)) {
       return false;
     }
     pixel = PixelFromNormalized(camera, x, y);

@@ -297,6 +297,48 @@ TEST(LensModelDomain, DoubleSphereEndsWhereItsInverseDoes) {
   EXPECT_FALSE(RayOfPixel(camera, 320 + 160 * r * 1.001, 240, ray));
 }
 
+// The domain is the cone theta <= maxAngle with theta = atan2(rho, Z), decided by a tangent away
+// from the cone's edge and by atan2 near it: directions a hair inside and outside the edge, on
+// either side of 90 degrees, get the answer of the definition (a point outside never has a pixel,
+// one clearly inside always has).
+TEST(LensModelDomain, EdgeOfTheConeAsAtan2Says) {
+  std::vector<LensCase> cases = kCases;
+  // Domains below 90 degrees (opencv folding; a fisheye folding) and above (omni with xi < 1).
+  cases.push_back({"opencv fold", LensModelId::kOpenCV, {-0.4, 0, 0, 0}, 300, 300, 320, 240, 0, 0});
+  cases.push_back(
+      {"fisheye fold", LensModelId::kFisheye, {-0.1, 0, 0, 0}, 200, 200, 320, 240, 0, 0});
+  cases.push_back({"omni xi 0.5", LensModelId::kOmni, {0.5, 0, 0, 0, 0}, 300, 300, 320, 240, 0, 0});
+  int checked = 0;
+  for (const LensCase& c : cases) {
+    if (c.id == LensModelId::kBrown4) continue;
+    const CameraModel camera = CameraOf(c);
+    const double edge = DomainAngle(camera);
+    if (edge >= kPi) continue;  // every direction but straight behind
+    for (double offset :
+         {-1e-3, -1e-6, -1e-9, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 1e-9, 1e-6, 1e-3}) {
+      const double theta = edge + offset;
+      for (int a = 0; a < 16; ++a) {
+        const double phi = a * kPi / 8.0 + 0.05;
+        for (double d : {1e-3, 1.0, 7.5, 1e4}) {
+          const double X = d * std::sin(theta) * std::cos(phi);
+          const double Y = d * std::sin(theta) * std::sin(phi);
+          const double Z = d * std::cos(theta);
+          const bool inside = AngleOffAxis(X, Y, Z) <= edge;
+          ImagePoint pixel;
+          const bool imaged = PixelOfCameraPoint(camera, X, Y, Z, pixel);
+          if (!inside) {
+            EXPECT_FALSE(imaged) << c.name << " offset " << offset << " phi " << phi;
+          } else if (offset <= -1e-6) {
+            EXPECT_TRUE(imaged) << c.name << " offset " << offset << " phi " << phi;
+          }
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(LensModelDomain, FisheyeEndsWhereThetaDStopsGrowing) {
   // theta_d = theta (1 - 0.1 theta^2): slope 1 - 0.3 theta^2 is 0 at theta = sqrt(1 / 0.3).
   const LensCase c = {"folding", LensModelId::kFisheye, {-0.1, 0, 0, 0}, 200, 200, 320, 240, 640,
