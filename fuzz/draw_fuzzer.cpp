@@ -25,12 +25,14 @@
 // The lens model takes any model and any parameters too (a step below): the values that
 // CheckLensParameters refuses must come with a message and are not drawn; the accepted ones,
 // however hostile (a fisheye whose k1 is 1e308, an eucm whose beta is the smallest subnormal, a fov
-// with w next to pi), are drawn. Under a model other than brown4 every edge is drawn in pieces
-// (ModelEdge), and each piece must hold 2 to kCurveMaxVertices finite vertices inside the picture,
-// at most kMaxEdgePieces pieces an edge, a segment whose end A is drawn must begin on
-// PixelOfCameraPoint of A bit for bit; and the rays of the picture's corners and centre, where
-// RayOfPixel gives one, are unit vectors that PixelOfCameraPoint takes back to the pixel (within
-// kRayResidualPixels and the rounding of the pixel's own coordinates).
+// with w next to pi), are drawn. Under a model other than brown4 the clipper and the curved edges
+// above are not what draws (the projected points must still be ProjectPoint's, and the curved-edge
+// switch must change nothing): every edge is drawn in pieces (ModelEdge), and each piece must hold
+// 2 to kCurveMaxVertices finite vertices inside the picture, at most kMaxEdgePieces pieces an edge,
+// a segment whose end A is drawn must begin on PixelOfCameraPoint of A bit for bit; and the rays of
+// the picture's corners and centre, where RayOfPixel gives one, are unit vectors that
+// PixelOfCameraPoint takes back to the pixel (within kRayResidualPixels and the rounding of the
+// pixel's own coordinates).
 //
 // Input layout, read front to back; a missing byte keeps the start value, so the empty input is
 // the program's first picture:
@@ -213,6 +215,8 @@ void CheckUnmovedEnds(const ViewerState& state) {
              "ProjectPoints differs from ProjectPoint",
              Describe(state) + " point " + std::to_string(i));
   }
+  // The clipper is brown4's; the other models' ends are CheckModelEdges' business.
+  if (camera.lens.id != LensModelId::kBrown4) return;
   auto inside = [&camera](const CameraPoint& p) {
     if (!(p.Z >= kNearClip)) return false;
     const double x = p.X / p.Z;
@@ -234,10 +238,23 @@ void CheckUnmovedEnds(const ViewerState& state) {
   }
 }
 
-// The promises of the curved edges (see the top of this file), for the picture just drawn.
+// The promises of the curved edges (see the top of this file), for the picture just drawn, under
+// brown4; under the other models the switch must change nothing.
 void CheckCurvedEdges(const ViewerState& state) {
   const int type = state.m_objectType;
   if (!state.m_curvedEdges || type < 0 || type >= kObjectCount) return;
+  // Curved edges are brown4's; every other model draws its edges as it images them, switch or not.
+  if (state.m_camera.lens.id != LensModelId::kBrown4) {
+    ViewerState straight = state;
+    straight.m_image = cv::Mat();
+    straight.m_curvedEdges = false;
+    const ImageSink keep = [](const cv::Mat&) {};
+    QV_CHECK(Refresh(straight, keep, nullptr), "Refresh refused the picture without curved edges",
+             Describe(state));
+    QV_CHECK(cv::countNonZero(straight.m_image != state.m_image) == 0,
+             "the curved-edge switch changes a picture under a lens model", Describe(state));
+    return;
+  }
   const WireObject& object = state.m_objects[type];
   const CameraModel& camera = state.m_camera;
   const bool distorted = HasDistortion(camera);

@@ -731,14 +731,22 @@ bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray) {
       return FisheyeRay(camera, mx, my, ray);
     case LensModelId::kOmni:
       return OmniRay(camera, u, v, ray);
-    case LensModelId::kDoubleSphere: {
+    case LensModelId::kDoubleSphere:
+    case LensModelId::kEucm: {
+      // The closed forms answer for directions the projection may refuse (the double sphere's
+      // xi = -1 images none): a ray is one only where the projection takes it.
       Point3D r;
-      if (!DoubleSphereRay(p[0], p[1], mx, my, r)) return false;
-      ray = Normalized(r.x, r.y, r.z);
+      if (camera.lens.id == LensModelId::kDoubleSphere) {
+        if (!DoubleSphereRay(p[0], p[1], mx, my, r)) return false;
+        r = Normalized(r.x, r.y, r.z);
+      } else if (!EucmRay(p[0], p[1], mx, my, r)) {
+        return false;
+      }
+      double bx = 0.0, by = 0.0;
+      if (!ModelImage(camera.lens, r.x, r.y, r.z, bx, by)) return false;
+      ray = r;
       return true;
     }
-    case LensModelId::kEucm:
-      return EucmRay(p[0], p[1], mx, my, ray);
     case LensModelId::kFov:
       return FovRay(p[0], camera.lens.derived.fovScale, mx, my, ray);
     default:

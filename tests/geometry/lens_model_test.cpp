@@ -233,6 +233,38 @@ TEST(LensModelRays, RoundTripAndNoRayOnlyBeyondTheDomain) {
   }
 }
 
+// Parameters at the ends of their ranges: whatever pixel has a ray, the projection takes the ray
+// back to it. The double sphere with xi = -1 and alpha = 0 images no direction at all (its
+// denominator Z - |P| is never positive), though its closed-form inverse answers every pixel.
+TEST(LensModelRays, ARayOnlyWhereTheProjectionTakesItBack) {
+  const std::vector<LensCase> edges = {
+      {"ds xi -1 alpha 0", LensModelId::kDoubleSphere, {-1.0, 0.0}, 20, 20, 32, 24, 64, 48},
+      {"ds xi -1 alpha 0.3", LensModelId::kDoubleSphere, {-1.0, 0.3}, 20, 20, 32, 24, 64, 48},
+      {"ds xi 1 alpha 1", LensModelId::kDoubleSphere, {1.0, 1.0}, 20, 20, 32, 24, 64, 48},
+      {"eucm alpha 0", LensModelId::kEucm, {0.0, 1.0}, 20, 20, 32, 24, 64, 48},
+      {"eucm alpha 1", LensModelId::kEucm, {1.0, 3.0}, 20, 20, 32, 24, 64, 48},
+  };
+  for (const LensCase& c : edges) {
+    const CameraModel camera = CameraOf(c);
+    for (int v = 0; v <= c.height; v += 4) {
+      for (int u = 0; u <= c.width; u += 4) {
+        Point3D ray{NAN, NAN, NAN};
+        if (!RayOfPixel(camera, u, v, ray)) continue;
+        ImagePoint back{NAN, NAN};
+        ASSERT_TRUE(PixelOfCameraPoint(camera, ray.x, ray.y, ray.z, back))
+            << c.name << " pixel " << u << "," << v;
+        EXPECT_TRUE(Near(back, {double(u), double(v)}, kRayResidualPixels))
+            << c.name << " pixel " << u << "," << v;
+      }
+    }
+  }
+  // The first images nothing: no pixel has a ray, the centre's neither.
+  const CameraModel none = CameraOf(edges[0]);
+  Point3D ray;
+  EXPECT_FALSE(RayOfPixel(none, 32, 24, ray));
+  EXPECT_FALSE(RayOfPixel(none, 0, 0, ray));
+}
+
 TEST(LensModelProjection, Brown4AsOpenCVWithFourTermsGivesTheSameBits) {
   const std::vector<double> k = {-0.25, 0.07, 0.003, -0.001};
   CameraModel brown;
