@@ -350,9 +350,8 @@ void CheckModelEdges(const ViewerState& state) {
     ImagePoint back;
     QV_CHECK(PixelOfCameraPoint(camera, ray.x, ray.y, ray.z, back), "a pixel's ray has no pixel",
              Describe(state) + where);
-    // The way back rounds the pixel's own coordinates: (u - cx) / fx * fx + cx.
-    const double tu = kRayResidualPixels + 8 * DBL_EPSILON * (std::fabs(u) + std::fabs(camera.cx));
-    const double tv = kRayResidualPixels + 8 * DBL_EPSILON * (std::fabs(v) + std::fabs(camera.cy));
+    const double tu = kRayResidualPixels + kPixelRounding * (std::fabs(u) + std::fabs(camera.cx));
+    const double tv = kRayResidualPixels + kPixelRounding * (std::fabs(v) + std::fabs(camera.cy));
     QV_CHECK(std::fabs(back.x - u) <= tu && std::fabs(back.y - v) <= tv,
              "a pixel's ray does not go back to the pixel", Describe(state) + where);
   }

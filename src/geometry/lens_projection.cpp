@@ -605,6 +605,16 @@ bool FovRay(double w, double scale, double mx, double my, Point3D& ray) {
   return true;
 }
 
+// Whether the projection takes the ray back to the pixel (u, v) as RayOfPixel promises.
+bool TakesBack(const CameraModel& camera, const Point3D& ray, double u, double v) {
+  double mx = 0.0, my = 0.0;
+  if (!ModelImage(camera.lens, ray.x, ray.y, ray.z, mx, my)) return false;
+  const double tu = kRayResidualPixels + kPixelRounding * (std::fabs(u) + std::fabs(camera.cx));
+  const double tv = kRayResidualPixels + kPixelRounding * (std::fabs(v) + std::fabs(camera.cy));
+  return std::fabs(mx * camera.fx + camera.cx - u) <= tu &&
+         std::fabs(my * camera.fy + camera.cy - v) <= tv;
+}
+
 }  // namespace
 
 void SetLensModel(CameraModel& camera, LensModelId id, int count, const double* params) {
@@ -716,6 +726,7 @@ bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray) {
   const double my = (v - camera.cy) / camera.fy;
   if (!std::isfinite(mx) || !std::isfinite(my)) return false;
   const double* p = camera.lens.params;
+  Point3D r;
   switch (camera.lens.id) {
     case LensModelId::kBrown4: {
       double x = 0.0, y = 0.0;
@@ -725,31 +736,32 @@ bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray) {
       ray = Normalized(x, y, 1.0);
       return true;
     }
+    // The searches stop on the residual of the way back.
     case LensModelId::kOpenCV:
       return OpenCVRay(camera, mx, my, ray);
     case LensModelId::kFisheye:
       return FisheyeRay(camera, mx, my, ray);
+    // The closed forms answer where the projection may not take their ray back: directions it
+    // refuses (the double sphere's xi = -1 images none), or near the rim of a domain that
+    // parameters at the ends of their ranges squeeze into a few ulps of direction. Their rays are
+    // checked.
     case LensModelId::kOmni:
-      return OmniRay(camera, u, v, ray);
+      if (!OmniRay(camera, u, v, r)) return false;
+      break;
     case LensModelId::kDoubleSphere:
-    case LensModelId::kEucm: {
-      // The closed forms answer for directions the projection may refuse (the double sphere's
-      // xi = -1 images none): a ray is one only where the projection takes it.
-      Point3D r;
-      if (camera.lens.id == LensModelId::kDoubleSphere) {
-        if (!DoubleSphereRay(p[0], p[1], mx, my, r)) return false;
-        r = Normalized(r.x, r.y, r.z);
-      } else if (!EucmRay(p[0], p[1], mx, my, r)) {
-        return false;
-      }
-      double bx = 0.0, by = 0.0;
-      if (!ModelImage(camera.lens, r.x, r.y, r.z, bx, by)) return false;
-      ray = r;
-      return true;
-    }
+      if (!DoubleSphereRay(p[0], p[1], mx, my, r)) return false;
+      r = Normalized(r.x, r.y, r.z);
+      break;
+    case LensModelId::kEucm:
+      if (!EucmRay(p[0], p[1], mx, my, r)) return false;
+      break;
     case LensModelId::kFov:
-      return FovRay(p[0], camera.lens.derived.fovScale, mx, my, ray);
+      if (!FovRay(p[0], camera.lens.derived.fovScale, mx, my, r)) return false;
+      break;
     default:
       return false;
   }
+  if (!TakesBack(camera, r, u, v)) return false;
+  ray = r;
+  return true;
 }

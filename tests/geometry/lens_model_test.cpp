@@ -234,8 +234,9 @@ TEST(LensModelRays, RoundTripAndNoRayOnlyBeyondTheDomain) {
 }
 
 // Parameters at the ends of their ranges: whatever pixel has a ray, the projection takes the ray
-// back to it. The double sphere with xi = -1 and alpha = 0 images no direction at all (its
-// denominator Z - |P| is never positive), though its closed-form inverse answers every pixel.
+// back to it (the closed forms' rays are checked). The double sphere with xi = -1 and alpha = 0
+// images no direction at all (its denominator Z - |P| is never positive), though its closed-form
+// inverse answers every pixel.
 TEST(LensModelRays, ARayOnlyWhereTheProjectionTakesItBack) {
   const std::vector<LensCase> edges = {
       {"ds xi -1 alpha 0", LensModelId::kDoubleSphere, {-1.0, 0.0}, 20, 20, 32, 24, 64, 48},
@@ -243,6 +244,9 @@ TEST(LensModelRays, ARayOnlyWhereTheProjectionTakesItBack) {
       {"ds xi 1 alpha 1", LensModelId::kDoubleSphere, {1.0, 1.0}, 20, 20, 32, 24, 64, 48},
       {"eucm alpha 0", LensModelId::kEucm, {0.0, 1.0}, 20, 20, 32, 24, 64, 48},
       {"eucm alpha 1", LensModelId::kEucm, {1.0, 3.0}, 20, 20, 32, 24, 64, 48},
+      // A focal length of 1e-28 px puts the whole image at the rim of the domain, where a ulp of
+      // direction moves the pixel by many pixels: no ray comes back.
+      {"eucm squeezed", LensModelId::kEucm, {1e-5, 1e-5}, 1.3e-28, 1e-5, 1e-5, 1e-5, 59, 59},
   };
   for (const LensCase& c : edges) {
     const CameraModel camera = CameraOf(c);
