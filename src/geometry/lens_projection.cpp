@@ -607,6 +607,10 @@ bool FovRay(double w, double scale, double mx, double my, Point3D& ray) {
 
 // Whether the projection takes the ray back to the pixel (u, v) as RayOfPixel promises.
 bool TakesBack(const CameraModel& camera, const Point3D& ray, double u, double v) {
+  if (!(std::isfinite(camera.fx) && std::isfinite(camera.fy) && std::isfinite(camera.cx) &&
+        std::isfinite(camera.cy))) {
+    return false;
+  }
   double mx = 0.0, my = 0.0;
   if (!ModelImage(camera.lens, ray.x, ray.y, ray.z, mx, my)) return false;
   const double tu = kRayResidualPixels + kPixelRounding * (std::fabs(u) + std::fabs(camera.cx));
@@ -736,15 +740,16 @@ bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray) {
       ray = Normalized(x, y, 1.0);
       return true;
     }
-    // The searches stop on the residual of the way back.
+    // Every other model's ray is checked by the projection: the closed forms answer where it may
+    // not take their ray back (the double sphere's xi = -1 images no direction), and near the rim
+    // of a domain that extreme intrinsics or parameters squeeze into a few ulps of direction no
+    // ray comes back, whatever found it.
     case LensModelId::kOpenCV:
-      return OpenCVRay(camera, mx, my, ray);
+      if (!OpenCVRay(camera, mx, my, r)) return false;
+      break;
     case LensModelId::kFisheye:
-      return FisheyeRay(camera, mx, my, ray);
-    // The closed forms answer where the projection may not take their ray back: directions it
-    // refuses (the double sphere's xi = -1 images none), or near the rim of a domain that
-    // parameters at the ends of their ranges squeeze into a few ulps of direction. Their rays are
-    // checked.
+      if (!FisheyeRay(camera, mx, my, r)) return false;
+      break;
     case LensModelId::kOmni:
       if (!OmniRay(camera, u, v, r)) return false;
       break;

@@ -38,6 +38,7 @@ constexpr double kPixelRounding = 8 * DBL_EPSILON;
 // the domain, and then PixelOfCameraPoint takes the ray back to within kRayResidualPixels (plus
 // kPixelRounding of |u| + |cx|, |v| + |cy|) of (u, v) along each axis; false (ray untouched)
 // otherwise, also where no ray can come back that close (near the rim of a domain that extreme
-// parameters squeeze into a few ulps of direction). Closed form for ds, eucm, fov and omni
-// without distortion, each checked by the projection; a bracketed Newton search for the others.
+// parameters squeeze into a few ulps of direction) and where fx, fy, cx or cy is not finite.
+// Closed form for ds, eucm, fov and omni without distortion, a bracketed Newton search for the
+// others; every model's ray but brown4's is checked by the projection.
 bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray);

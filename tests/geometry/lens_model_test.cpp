@@ -11,6 +11,7 @@
 // orders of the same operations (about 1e-12 px at these focal lengths).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/ccalib/omnidir.hpp>
@@ -267,6 +268,12 @@ TEST(LensModelRays, ARayOnlyWhereTheProjectionTakesItBack) {
   Point3D ray;
   EXPECT_FALSE(RayOfPixel(none, 32, 24, ray));
   EXPECT_FALSE(RayOfPixel(none, 0, 0, ray));
+  // Intrinsics that are not finite give no pixel a ray (fx = inf gave one whose pixel is NaN).
+  CameraModel infinite =
+      CameraOf({"opencv", LensModelId::kOpenCV, {1e-3, 0.0, 3.375, 1.0}, 20, 20, 0, 0, 1, 27});
+  infinite.fx = INFINITY;
+  infinite.cx = -DBL_MAX;
+  EXPECT_FALSE(RayOfPixel(infinite, 0, 0, ray));
 }
 
 TEST(LensModelProjection, Brown4AsOpenCVWithFourTermsGivesTheSameBits) {
