@@ -1,6 +1,7 @@
 #include "ratio_reporter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,18 +15,20 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
       perIteration_[run.benchmark_name()].push_back(
           run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
+      for (const auto& counter : run.counters) {
+        counters_[run.benchmark_name() + "/" + counter.first].push_back(counter.second.value);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   // Median nanoseconds per iteration, or a negative value when the benchmark did not run.
-  double MedianNs(const std::string& name) const {
-    auto it = perIteration_.find(name);
-    if (it == perIteration_.end() || it->second.empty()) return -1.0;
-    std::vector<double> v = it->second;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  double MedianNs(const std::string& name) const { return Median(perIteration_, name); }
+
+  // Median of a counter over the repetitions, or a negative value when the benchmark did not run
+  // or has no such counter.
+  double MedianCounter(const std::string& name, const std::string& counter) const {
+    return Median(counters_, name + "/" + counter);
   }
 
   std::size_t Repetitions(const std::string& name) const {
@@ -34,7 +37,20 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static double Median(const std::map<std::string, std::vector<double>>& values,
+                       const std::string& key) {
+    auto it = values.find(key);
+    if (it == values.end() || it->second.empty()) return -1.0;
+    std::vector<double> v = it->second;
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  }
+
   std::map<std::string, std::vector<double>> perIteration_;
+  std::map<std::string, std::vector<double>> counters_;
 };
 
 bool HasFlag(int argc, char** argv, const char* flag) {
@@ -46,7 +62,8 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 
 }  // namespace
 
-int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Comparison>& comparisons) {
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Comparison>& comparisons,
+                            const std::vector<CounterLine>& counters) {
   std::vector<char*> args(argv, argv + argc);
   std::string repetitions = "--benchmark_repetitions=21";
   std::string interleave = "--benchmark_enable_random_interleaving=true";
@@ -78,6 +95,19 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Comparison>
     std::printf("%-58s %12.1f %12.1f %8.3f %7.2f %s  [%zu reps]\n", c.title.c_str(), ours, base,
                 ratio, c.target, ratio <= c.target ? "met" : "MISSED",
                 std::min(reporter.Repetitions(c.ours), reporter.Repetitions(c.baseline)));
+  }
+  if (!counters.empty()) std::printf("\n%-84s %12s\n", "figure (median of repetitions)", "value");
+  for (const CounterLine& line : counters) {
+    if (reporter.MedianNs(line.benchmark) < 0) {
+      std::printf("%-84s %s\n", line.title.c_str(), "(not run: filtered out or missing)");
+      continue;
+    }
+    const double value = reporter.MedianCounter(line.benchmark, line.counter);
+    if (value < 0) {
+      std::printf("%-84s %s\n", line.title.c_str(), "(the benchmark has no such counter)");
+      continue;
+    }
+    std::printf("%-84s %12.3g\n", line.title.c_str(), value);
   }
   return status;
 }

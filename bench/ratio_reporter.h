@@ -15,6 +15,16 @@ struct Comparison {
   double target;         // largest acceptable ratio ours / baseline
 };
 
+// A figure a benchmark reports as a counter (the same in every repetition), printed after the
+// comparisons: e.g. how far an undistortion lands from its pixel.
+struct CounterLine {
+  std::string title;
+  std::string benchmark;  // benchmark name
+  std::string counter;    // counter name
+};
+
 // Parses the benchmark flags (adding repetitions and interleaving unless given), runs every
-// benchmark, prints the comparisons and returns 0 (1 when a benchmark is missing).
-int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Comparison>& comparisons);
+// benchmark, prints the comparisons, then the counter lines (the median over repetitions of each),
+// and returns 0 (1 when a benchmark is missing).
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Comparison>& comparisons,
+                            const std::vector<CounterLine>& counters = {});

@@ -2,17 +2,19 @@
 //
 // The input is split at NUL bytes into the arguments (without the program name). Every list goes
 // through ParseCommandLine, which must either accept it or give a message. An accepted list is
-// then run by RunCommandLine with its output and messages going to /dev/null, after two
-// substitutions that keep the run inside this process's scratch folder:
+// then run by RunCommandLine with its output and messages going to /dev/null, after substitutions
+// that keep the run inside this process's scratch folder:
 //  * the --settings value is not used as a path but as the text of a settings file written to
 //    the scratch folder (a value starting with '!' stands for a file that does not exist), so the
 //    fuzzer reaches the reader with any text but never opens a file of its choosing;
-//  * the --camera value is treated the same way, as the text of a calibration file;
-//  * the --render, --overview and --save-camera file names are replaced by files in the scratch
-//    folder, and --frames by a folder in it; so is the --study file, and a study is cut down to a
-//    few small views and two trials (a long study is a long run, not a finding).
-// RunCommandLine must come back with one of the documented exit codes, and a --render or
-// --overview that succeeded must have written an image.
+//  * the --camera value is treated the same way, as the text of a calibration file, and so is the
+//    --model value, as an OBJ file when it starts with 'o' and as a point list otherwise;
+//  * the --render, --overview, --lens and --save-camera file names are replaced by files in the
+//    scratch folder, and --frames by a folder in it; so is the --study file, and a study is cut
+//    down to a few small views and two trials (a long study is a long run, not a finding).
+// --lens-model takes any text; the lens models' parameters reach the picture, the rays, the curves
+// and the matrices through it. RunCommandLine must come back with one of the documented exit
+// codes, and a --render, --overview or --lens that succeeded must have written an image.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   asFile(command.settingsPath, "settings.cfg");
   asFile(command.cameraPath, "camera.yml");
+  const bool obj = !command.model.path.empty() && command.model.path[0] == 'o';
+  asFile(command.model.path, obj ? "model.obj" : "model.txt");
   auto scratchOutput = [&](std::string& path, const char* name) {
     if (path.empty()) return;
     path = scratch.File(name);
@@ -79,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratchOutput(command.renderPath, "out.png");
   scratchOutput(command.overviewPath, "overview.png");
   scratchOutput(command.saveCameraPath, "saved.yml");
+  scratchOutput(command.lens.lensPath, "lens.png");
   if (!command.framesFolder.empty()) command.framesFolder = scratch.File("frames");
   // A long walk of frames is a long run, not a finding: keep the frames to a few.
   if (!command.framesFolder.empty() && command.keys.size() > 8) command.keys.resize(8);
@@ -103,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!command.overviewPath.empty()) {
       QV_CHECK(!qv_fuzz::ReadFile(command.overviewPath).empty(),
                "--overview succeeded without an image");
+    }
+    if (!command.lens.lensPath.empty()) {
+      QV_CHECK(!qv_fuzz::ReadFile(command.lens.lensPath).empty(),
+               "--lens succeeded without an image");
     }
   }
   return 0;

@@ -22,6 +22,18 @@
 // polyline is just those two ends and the picture must equal, pixel for pixel, the one drawn with
 // the switch off.
 //
+// The lens model takes any model and any parameters too (a step below): the values that
+// CheckLensParameters refuses must come with a message and are not drawn; the accepted ones,
+// however hostile (a fisheye whose k1 is 1e308, an eucm whose beta is the smallest subnormal, a fov
+// with w next to pi), are drawn. Under a model other than brown4 the clipper and the curved edges
+// above are not what draws (the projected points must still be ProjectPoint's, and the curved-edge
+// switch must change nothing): every edge is drawn in pieces (ModelEdge), and each piece must hold
+// 2 to kCurveMaxVertices finite vertices inside the picture, at most kMaxEdgePieces pieces an edge,
+// a segment whose end A is drawn must begin on PixelOfCameraPoint of A bit for bit; and the rays of
+// the picture's corners and centre, where RayOfPixel gives one, are unit vectors that
+// PixelOfCameraPoint takes back to the pixel (within kRayResidualPixels and the rounding of the
+// pixel's own coordinates).
+//
 // Input layout, read front to back; a missing byte keeps the start value, so the empty input is
 // the program's first picture:
 //   13 doubles m_camX ... m_p2, each a selector byte: 0..63 a value from kSpecial, 64..127 the
@@ -45,6 +57,9 @@
 #include "geometry/clipping.h"
 #include "geometry/curve_sampling.h"
 #include "geometry/curved_edge.h"
+#include "geometry/lens_projection.h"
+#include "geometry/model_edge.h"
+#include "geometry/pixel_ray.h"
 #include "geometry/projection.h"
 #include "render/draw_object.h"
 #include "viewer/navigation.h"
@@ -115,6 +130,20 @@ class Reader {
       Raw(member);
     }
   }
+  // A parameter count: below 248 one of the model's own counts, otherwise the next 4 bytes as an
+  // int (mostly one the model refuses).
+  void Count(LensModelId id, int& count) {
+    std::uint8_t b;
+    if (!Byte(b)) return;
+    if (b >= 248) {
+      Raw(count);
+      return;
+    }
+    const LensModelInfo& info = LensModelInfoOf(id);
+    int counts = 0;
+    while (counts < 5 && info.counts[counts] != 0) ++counts;
+    if (counts > 0) count = info.counts[b % counts];
+  }
   void Switches(ViewerState& state) {
     std::uint8_t b;
     if (!Byte(b)) return;
@@ -139,7 +168,18 @@ std::string Describe(const ViewerState& s) {
                 s.m_cx, s.m_cy, s.m_k1, s.m_k2, s.m_p1, s.m_p2, s.m_imageWidth, s.m_imageHeight,
                 s.m_showPixelCoord, s.m_showWorldCoord, s.m_curvedEdges ? 1 : 0,
                 s.m_pinholeGhost ? 1 : 0);
-  return text;
+  std::string out = text;
+  const LensModel& lens = s.m_camera.lens;
+  if (lens.id != LensModelId::kBrown4) {
+    out += std::string(" lens ") + LensModelInfoOf(lens.id).name;
+    for (int i = 0; i < lens.count; ++i) {
+      std::snprintf(text, sizeof text, "%s%a", i == 0 ? ":" : ",", lens.params[i]);
+      out += text;
+    }
+    std::snprintf(text, sizeof text, " domain %a", lens.maxAngle);
+    out += text;
+  }
+  return out;
 }
 
 void CheckBounds(const ViewerState& state) {
@@ -175,6 +215,8 @@ void CheckUnmovedEnds(const ViewerState& state) {
              "ProjectPoints differs from ProjectPoint",
              Describe(state) + " point " + std::to_string(i));
   }
+  // The clipper is brown4's; the other models' ends are CheckModelEdges' business.
+  if (camera.lens.id != LensModelId::kBrown4) return;
   auto inside = [&camera](const CameraPoint& p) {
     if (!(p.Z >= kNearClip)) return false;
     const double x = p.X / p.Z;
@@ -196,10 +238,23 @@ void CheckUnmovedEnds(const ViewerState& state) {
   }
 }
 
-// The promises of the curved edges (see the top of this file), for the picture just drawn.
+// The promises of the curved edges (see the top of this file), for the picture just drawn, under
+// brown4; under the other models the switch must change nothing.
 void CheckCurvedEdges(const ViewerState& state) {
   const int type = state.m_objectType;
   if (!state.m_curvedEdges || type < 0 || type >= kObjectCount) return;
+  // Curved edges are brown4's; every other model draws its edges as it images them, switch or not.
+  if (state.m_camera.lens.id != LensModelId::kBrown4) {
+    ViewerState straight = state;
+    straight.m_image = cv::Mat();
+    straight.m_curvedEdges = false;
+    const ImageSink keep = [](const cv::Mat&) {};
+    QV_CHECK(Refresh(straight, keep, nullptr), "Refresh refused the picture without curved edges",
+             Describe(state));
+    QV_CHECK(cv::countNonZero(straight.m_image != state.m_image) == 0,
+             "the curved-edge switch changes a picture under a lens model", Describe(state));
+    return;
+  }
   const WireObject& object = state.m_objects[type];
   const CameraModel& camera = state.m_camera;
   const bool distorted = HasDistortion(camera);
@@ -233,6 +288,75 @@ void CheckCurvedEdges(const ViewerState& state) {
            "curved edges without distortion change the picture", Describe(state));
 }
 
+// The promises of ModelEdge and of the pixel rays under a model other than brown4 (see the top of
+// this file), for the picture just drawn.
+void CheckModelEdges(const ViewerState& state) {
+  const CameraModel& camera = state.m_camera;
+  const int type = state.m_objectType;
+  if (camera.lens.id == LensModelId::kBrown4 || type < 0 || type >= kObjectCount) return;
+  const WireObject& object = state.m_objects[type];
+  const int width = state.m_imageWidth;
+  const int height = state.m_imageHeight;
+  EdgePieces pieces;
+  for (int e = 0; e < object.numEdges; ++e) {
+    const Edge& edge = object.edges[e];
+    const Point3D& A = object.points[edge.from];
+    const Point3D& B = object.points[edge.to];
+    const std::string which = " edge " + std::to_string(e);
+    const bool drawn = ModelEdge(camera, A, B, edge.kind, state.m_nearClip, width, height, pieces);
+    QV_CHECK(drawn == (pieces.Count() > 0), "ModelEdge's answer and its pieces disagree",
+             Describe(state) + which);
+    if (!drawn) continue;
+    QV_CHECK(pieces.Count() <= kMaxEdgePieces, "an edge has too many pieces",
+             Describe(state) + which);
+    for (std::size_t i = 0; i < pieces.Count(); ++i) {
+      const std::size_t n = pieces.End(i) - pieces.Begin(i);
+      QV_CHECK(pieces.Begin(i) < pieces.End(i) && n >= 2 && n <= kCurveMaxVertices,
+               "a piece has too few or too many vertices", Describe(state) + which);
+      for (std::size_t k = pieces.Begin(i); k < pieces.End(i); ++k) {
+        const ImagePoint& p = pieces.vertices[k];
+        QV_CHECK(p.x >= 0.0 && p.x <= width && p.y >= 0.0 && p.y <= height,
+                 "a vertex of a piece lies outside the picture (or is not a number)",
+                 Describe(state) + which);
+      }
+    }
+    if (edge.kind != EDGE_SEGMENT) continue;
+    // An end A that is drawn, clear of the edges that rounding blurs: farther than the near
+    // distance, inside the domain's cone by a millionth of a radian (the cone is cut with acos,
+    // which loses half the digits near its ends), its pixel inside the picture.
+    const CameraPoint a = CameraFromWorld(camera, A);
+    ImagePoint pixel;
+    if (std::sqrt(a.X * a.X + a.Y * a.Y + a.Z * a.Z) >= state.m_nearClip * (1.0 + 1e-6) &&
+        AngleOffAxis(a.X, a.Y, a.Z) <= DomainAngle(camera) - 1e-6 &&
+        PixelOfCameraPoint(camera, a.X, a.Y, a.Z, pixel) && pixel.x >= 0.0 && pixel.x <= width &&
+        pixel.y >= 0.0 && pixel.y <= height) {
+      QV_CHECK(SameValue(pieces.vertices.front(), pixel),
+               "a segment drawn from A does not begin on A's pixel", Describe(state) + which);
+    }
+  }
+  const double corners[5][2] = {{0.0, 0.0},
+                                {double(width), 0.0},
+                                {0.0, double(height)},
+                                {double(width), double(height)},
+                                {0.5 * width, 0.5 * height}};
+  for (const auto& corner : corners) {
+    const double u = corner[0], v = corner[1];
+    Point3D ray;
+    if (!RayOfPixel(camera, u, v, ray)) continue;
+    const std::string where = " pixel " + std::to_string(u) + "," + std::to_string(v);
+    const double norm = std::sqrt(ray.x * ray.x + ray.y * ray.y + ray.z * ray.z);
+    QV_CHECK(std::fabs(norm - 1.0) <= 1e-12, "a pixel's ray is not a unit vector",
+             Describe(state) + where);
+    ImagePoint back;
+    QV_CHECK(PixelOfCameraPoint(camera, ray.x, ray.y, ray.z, back), "a pixel's ray has no pixel",
+             Describe(state) + where);
+    const double tu = kRayResidualPixels + kPixelRounding * (std::fabs(u) + std::fabs(camera.cx));
+    const double tv = kRayResidualPixels + kPixelRounding * (std::fabs(v) + std::fabs(camera.cy));
+    QV_CHECK(std::fabs(back.x - u) <= tu && std::fabs(back.y - v) <= tv,
+             "a pixel's ray does not go back to the pixel", Describe(state) + where);
+  }
+}
+
 void RefreshAndCheck(ViewerState& state) {
   bool shown = false;
   std::string error;
@@ -255,6 +379,29 @@ void RefreshAndCheck(ViewerState& state) {
   }
   CheckUnmovedEnds(state);
   CheckCurvedEdges(state);
+  CheckModelEdges(state);
+}
+
+// A lens model and its parameters from the input: the model from a byte, the count (Count), then
+// each parameter as a double (Double, from 0). Refused ones must say why and change nothing;
+// accepted ones become the camera's lens.
+void LensStep(Reader& in, ViewerState& state) {
+  std::uint8_t b;
+  if (!in.Byte(b)) return;
+  const LensModelId id = static_cast<LensModelId>(b % kLensModelCount);
+  int count = 0;
+  in.Count(id, count);
+  double params[kMaxLensParameters] = {};
+  const int read = count < 0 ? 0 : count > kMaxLensParameters ? kMaxLensParameters : count;
+  for (int i = 0; i < read; ++i) in.Double(params[i]);
+  std::string message;
+  if (!CheckLensParameters(id, count, params, message)) {
+    QV_CHECK(!message.empty(), "CheckLensParameters refused a lens without a message",
+             Describe(state));
+    return;
+  }
+  ApplyLensModel(state, id, count, params);
+  CheckBounds(state);
 }
 
 // One step of the program, chosen by a byte:
@@ -263,10 +410,11 @@ void RefreshAndCheck(ViewerState& state) {
 //   13     a new object type from the next byte(s)
 //   14     new label and drawing switches from the next byte
 //   15     a new image size without "Apply" (the buffer follows, the bounds do not)
+//   16     a lens model from the following bytes (LensStep)
 void Step(Reader& in, ViewerState& state) {
   std::uint8_t b;
   if (!in.Byte(b)) return;
-  const int choice = b % 16;
+  const int choice = b % 17;
   if (choice < 12) {
     NavigationStep(state, static_cast<NavKey>(choice / 2), choice % 2 == 1);
   } else if (choice == 12) {
@@ -282,6 +430,8 @@ void Step(Reader& in, ViewerState& state) {
     in.ObjectType(state.m_objectType);
   } else if (choice == 14) {
     in.Switches(state);
+  } else if (choice == 16) {
+    LensStep(in, state);
   } else {
     in.Side(state.m_imageWidth);
     in.Side(state.m_imageHeight);

@@ -90,14 +90,42 @@ enum class LensModelId : int {
 constexpr int kLensModelCount = 7;
 constexpr int kMaxLensParameters = 14;
 
+// What SetLensModel derives from a lens besides its domain, so that the projection and the pixel
+// rays need not compute it again for every point: the same values they would compute, to the bit.
+// Not part of the lens (never stored, shown or compared); valid only after SetLensModel.
+struct LensDerived {
+  // The domain's edge by its tangent: tan(maxAngle) below 90 degrees, tan(pi - maxAngle) above;
+  // a direction whose tangent lies within the relative margin of the edge's is decided by atan2
+  // itself. margin 0: always atan2 (at 90 degrees, or where the tangent says too little).
+  double edgeTangent = 0.0;
+  double edgeMargin = 0.0;
+  // opencv: the sensor tilt (tx, ty) as a matrix and its adjugate (the inverse up to scale),
+  // row-major; tilted is false when there is no tilt.
+  bool tilted = false;
+  double tilt[9] = {};
+  double untilt[9] = {};
+  // fisheye: theta_d at maxAngle.
+  double maxThetaD = 0.0;
+  // fov: 2 tan(w / 2).
+  double fovScale = 0.0;
+  // omni: the shape of the radial map of k1, k2 (radial_fold.h's RadialFold, field by field).
+  bool folds = false;
+  double foldRadius = 0.0;
+  double foldImageRadius = 0.0;
+  bool turns = false;
+  double turnRadius = 0.0;
+  double turnImageRadius = 0.0;
+};
+
 // A lens: its model and the parameters after fx, fy, cx, cy, in the order of the table above
 // (unused entries 0). For brown4 the parameters live in CameraModel::k1..p2 and params is not
-// read. maxAngle is the domain's half angle in radians, set by SetLensModel.
+// read. maxAngle is the domain's half angle in radians, set by SetLensModel with derived.
 struct LensModel {
   LensModelId id = LensModelId::kBrown4;
   int count = 4;
   double params[kMaxLensParameters] = {};
   double maxAngle = 0.0;
+  LensDerived derived;
 };
 
 // One row of the table of models.

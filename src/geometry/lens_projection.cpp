@@ -1,6 +1,7 @@
 #include "geometry/lens_projection.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "geometry/pixel_ray.h"
@@ -103,12 +104,12 @@ void OpenCVJacobian(const OpenCVTerms& t, double x, double y, double& a, double&
   d = g + 2.0 * y * y * dg + 6.0 * t.p1 * y + 2.0 * t.p2 * x + 2.0 * y * py;
 }
 
-// The normalized image (mx, my) of the pinhole point (x, y) under the opencv model.
-void OpenCVImage(const OpenCVTerms& t, double x, double y, double& mx, double& my) {
+// The normalized image (mx, my) of the pinhole point (x, y) under the opencv model; m is the tilt
+// matrix (LensDerived::tilt), read only when tilted.
+void OpenCVImage(const OpenCVTerms& t, bool tilted, const double* m, double x, double y, double& mx,
+                 double& my) {
   OpenCVDistort(t, x, y, mx, my);
-  if (!Tilted(t)) return;
-  double m[9];
-  TiltMatrix(t.tx, t.ty, m);
+  if (!tilted) return;
   const double X = m[0] * mx + m[1] * my + m[2];
   const double Y = m[3] * mx + m[4] * my + m[5];
   const double Z = m[6] * mx + m[7] * my + m[8];
@@ -211,13 +212,37 @@ bool FisheyeTheta(const double* k, double maxAngle, double target, double tolera
 
 // The camera that holds the omni model's distortion as brown4 (fx, fy, cx, cy from camera).
 CameraModel OmniDistortion(const CameraModel& camera) {
-  CameraModel c = camera;
+  CameraModel c;
+  c.fx = camera.fx;
+  c.fy = camera.fy;
+  c.cx = camera.cx;
+  c.cy = camera.cy;
   c.k1 = camera.lens.params[1];
   c.k2 = camera.lens.params[2];
   c.p1 = camera.lens.params[3];
   c.p2 = camera.lens.params[4];
-  c.lens = LensModel();
   return c;
+}
+
+// Distort (camera_model.h) with k1 k2 p1 p2 = k[0..3], in its grouping, to the bit.
+void DistortFour(const double* k, double& x, double& y) {
+  const double r2 = x * x + y * y;
+  const double radial = (k[0] * r2 + 1.0) + (k[1] * r2) * r2;
+  const double xd = (((2.0 * k[2]) * x) * y + radial * x) + k[3] * ((2.0 * x) * x + r2);
+  const double yd = (k[2] * ((2.0 * y) * y + r2) + radial * y) + ((2.0 * k[3]) * x) * y;
+  x = xd;
+  y = yd;
+}
+
+RadialFold OmniFold(const LensDerived& d) {
+  RadialFold fold;
+  fold.folds = d.folds;
+  fold.foldRadius = d.foldRadius;
+  fold.foldImageRadius = d.foldImageRadius;
+  fold.turns = d.turns;
+  fold.turnRadius = d.turnRadius;
+  fold.turnImageRadius = d.turnImageRadius;
+  return fold;
 }
 
 double OmniDomain(double xi, double k1, double k2) {
@@ -293,42 +318,91 @@ double EucmDomain(double alpha, double beta) {
 
 // --- projection --------------------------------------------------------------------------------
 
+// Whether theta = atan2(rho, Z) <= lens.maxAngle, for rho >= 0 and Z finite, as atan2 answers it:
+// away from the domain's edge the tangent of LensDerived decides (a product instead of atan2),
+// within its margin atan2 itself.
+bool WithinDomain(const LensModel& lens, double rho, double Z) {
+  const double maxAngle = lens.maxAngle;
+  if (maxAngle >= kPi) return true;  // atan2 is at most pi (kPi rounded)
+  const LensDerived& d = lens.derived;
+  if (maxAngle < kHalfPi) {
+    if (!(Z > 0.0)) {
+      // atan2 of rho > 0 and Z <= 0 is at least pi / 2.
+      if (rho > 0.0) return false;
+    } else if (d.edgeMargin > 0.0) {
+      const double edge = Z * d.edgeTangent;
+      if (edge >= DBL_MIN && edge <= DBL_MAX) {
+        if (rho <= edge * (1.0 - d.edgeMargin)) return true;
+        if (rho >= edge * (1.0 + d.edgeMargin)) return false;
+      }
+    }
+  } else if (maxAngle >= kHalfPi) {
+    // atan2 of Z > 0 is at most pi / 2 (rounded), not above maxAngle.
+    if (Z > 0.0) return true;
+    if (maxAngle > kHalfPi && d.edgeMargin > 0.0 && rho > 0.0) {
+      const double edge = -Z * d.edgeTangent;
+      if (edge >= DBL_MIN && edge <= DBL_MAX) {
+        if (rho >= edge * (1.0 + d.edgeMargin)) return true;
+        if (rho <= edge * (1.0 - d.edgeMargin)) return false;
+      }
+    }
+  }
+  return std::atan2(rho, Z) <= maxAngle;
+}
+
+// The tangent and margin of WithinDomain for the domain's half angle maxAngle. atan2 and tan are
+// within an ulp or two, and pi - maxAngle holds kPi's own rounding (1.2e-16): the margin leaves a
+// millionfold room above what they can move an angle, tan(a) changing by sin(a) cos(a) times the
+// relative change of the tangent; where that room would exceed a thousandth, the margin is 0
+// (always atan2).
+void SetDomainEdge(double maxAngle, LensDerived& d) {
+  d.edgeTangent = 0.0;
+  d.edgeMargin = 0.0;
+  if (!(maxAngle > 0.0) || !(maxAngle < kPi) || maxAngle == kHalfPi) return;
+  const double a = maxAngle < kHalfPi ? maxAngle : kPi - maxAngle;
+  const double room = std::sin(a) * std::cos(a);
+  const double margin = 1e-9 * (1.0 + maxAngle / room);
+  if (!(margin < 1e-3)) return;
+  d.edgeTangent = std::tan(a);
+  d.edgeMargin = margin;
+}
+
 // The normalized image (mx, my) of the direction (X, Y, Z) under a model other than brown4; false
 // outside its domain.
 bool ModelImage(const LensModel& lens, double X, double Y, double Z, double& mx, double& my) {
   const double* p = lens.params;
+  if (lens.id == LensModelId::kOpenCV) {
+    // In front of the camera atan2 is at most pi / 2, opencv's largest domain.
+    if (!(Z > 0.0)) return false;
+    if (lens.maxAngle < kHalfPi && !WithinDomain(lens, PlaneRadius(X, Y), Z)) return false;
+    OpenCVImage(TermsOf(lens), lens.derived.tilted, lens.derived.tilt, X / Z, Y / Z, mx, my);
+    return std::isfinite(mx) && std::isfinite(my);
+  }
   const double rho = PlaneRadius(X, Y);
-  const double theta = std::atan2(rho, Z);
-  if (!(theta <= lens.maxAngle) || (rho == 0.0 && !(Z > 0.0))) return false;
+  if (rho == 0.0 && !(Z > 0.0)) return false;
+  if (lens.id == LensModelId::kFisheye) {
+    // The fisheye needs the angle itself.
+    const double theta = std::atan2(rho, Z);
+    if (!(theta <= lens.maxAngle)) return false;
+    if (rho == 0.0) {
+      mx = 0.0;
+      my = 0.0;
+      return true;
+    }
+    const double scale = FisheyeThetaD(p, theta) / rho;
+    mx = X * scale;
+    my = Y * scale;
+    return std::isfinite(mx) && std::isfinite(my);
+  }
+  if (!WithinDomain(lens, rho, Z)) return false;
   switch (lens.id) {
-    case LensModelId::kOpenCV: {
-      if (!(Z > 0.0)) return false;
-      OpenCVImage(TermsOf(lens), X / Z, Y / Z, mx, my);
-      break;
-    }
-    case LensModelId::kFisheye: {
-      if (rho == 0.0) {
-        mx = 0.0;
-        my = 0.0;
-        return true;
-      }
-      const double scale = FisheyeThetaD(p, theta) / rho;
-      mx = X * scale;
-      my = Y * scale;
-      break;
-    }
     case LensModelId::kOmni: {
       const double n = std::sqrt(X * X + Y * Y + Z * Z);
       const double den = Z / n + p[0];
       if (!(den > 0.0)) return false;
       double x = (X / n) / den;
       double y = (Y / n) / den;
-      CameraModel c;
-      c.k1 = p[1];
-      c.k2 = p[2];
-      c.p1 = p[3];
-      c.p2 = p[4];
-      Distort(c, x, y);
+      DistortFour(p + 1, x, y);
       mx = x;
       my = y;
       break;
@@ -366,7 +440,7 @@ bool ModelImage(const LensModel& lens, double X, double Y, double Z, double& mx,
         my = 0.0;
         return true;
       }
-      const double rd = std::atan2(2.0 * std::tan(w / 2.0) * rho, Z) / w;
+      const double rd = std::atan2(lens.derived.fovScale * rho, Z) / w;
       mx = X * (rd / rho);
       my = Y * (rd / rho);
       break;
@@ -400,7 +474,7 @@ bool OpenCVPolish(const OpenCVTerms& t, double xd, double yd, double tx, double 
     if (!(det != 0.0) || !std::isfinite(det)) return false;
     const double sx = (d * ex - b * ey) / det;
     const double sy = (a * ey - c * ex) / det;
-    const double before = std::hypot(ex / tx, ey / ty);
+    const double before = PlaneRadius(ex / tx, ey / ty);
     double step = 1.0;
     bool moved = false;
     for (int h = 0; h < 40; ++h, step *= 0.5) {
@@ -410,7 +484,7 @@ bool OpenCVPolish(const OpenCVTerms& t, double xd, double yd, double tx, double 
       OpenCVDistort(t, nx, ny, fx, fy);
       fx -= xd;
       fy -= yd;
-      if (std::hypot(fx / tx, fy / ty) < before) {
+      if (PlaneRadius(fx / tx, fy / ty) < before) {
         x = nx;
         y = ny;
         ex = fx;
@@ -424,21 +498,39 @@ bool OpenCVPolish(const OpenCVTerms& t, double xd, double yd, double tx, double 
   return std::fabs(ex) <= tx && std::fabs(ey) <= ty;
 }
 
+double OpenCVRadialImage(const OpenCVTerms& t, double r) { return r * OpenCVRadial(t, r * r); }
+
+// The radius in [0, hi] that the radial map r * radial(r^2), growing on [0, hi], takes to rho > 0
+// (hi itself when it does not reach rho there): Newton's steps kept inside a bracket that each
+// step narrows, bisection where a step would leave it, until a step moves the radius by no more
+// than its last bits or the bracket holds no other double.
+double OpenCVRadialPreimage(const OpenCVTerms& t, double rho, double hi) {
+  if (!(OpenCVRadialImage(t, hi) >= rho)) return hi;
+  double lo = 0.0;
+  double r = std::min(rho, hi);
+  for (int i = 0; i < kNewtonSteps + kBisectionSteps; ++i) {
+    const double r2 = r * r;
+    const double f = r * OpenCVRadial(t, r2) - rho;
+    if (f == 0.0) return r;
+    (f < 0.0 ? lo : hi) = r;
+    const double slope = OpenCVRadialSlope(t, r2);
+    double next = slope > 0.0 ? r - f / slope : lo + (hi - lo) * 0.5;
+    if (!(next > lo && next < hi)) next = lo + (hi - lo) * 0.5;
+    if (!(next > lo && next < hi)) return lo;
+    if (std::fabs(next - r) <= 4.0 * DBL_EPSILON * r) return next;
+    r = next;
+  }
+  return lo;
+}
+
 bool OpenCVRay(const CameraModel& camera, double mx, double my, Point3D& ray) {
   const OpenCVTerms t = TermsOf(camera.lens);
-  if (Tilted(t)) {
+  if (camera.lens.derived.tilted) {
     // Undo the tilt: (mx, my, 1) ~ M (x', y', 1), so (x', y', 1) ~ M^-1 (mx, my, 1).
-    double m[9];
-    TiltMatrix(t.tx, t.ty, m);
-    const double i0 = m[4] * m[8] - m[5] * m[7], i1 = m[2] * m[7] - m[1] * m[8],
-                 i2 = m[1] * m[5] - m[2] * m[4];
-    const double i3 = m[5] * m[6] - m[3] * m[8], i4 = m[0] * m[8] - m[2] * m[6],
-                 i5 = m[2] * m[3] - m[0] * m[5];
-    const double i6 = m[3] * m[7] - m[4] * m[6], i7 = m[1] * m[6] - m[0] * m[7],
-                 i8 = m[0] * m[4] - m[1] * m[3];
-    const double X = i0 * mx + i1 * my + i2;
-    const double Y = i3 * mx + i4 * my + i5;
-    const double Z = i6 * mx + i7 * my + i8;
+    const double* i = camera.lens.derived.untilt;
+    const double X = i[0] * mx + i[1] * my + i[2];
+    const double Y = i[3] * mx + i[4] * my + i[5];
+    const double Z = i[6] * mx + i[7] * my + i[8];
     if (!(Z != 0.0)) return false;
     mx = X / Z;
     my = Y / Z;
@@ -451,17 +543,11 @@ bool OpenCVRay(const CameraModel& camera, double mx, double my, Point3D& ray) {
   double x = mx;
   double y = my;
   if (rho > 0.0) {
-    double lo = 0.0;
     double hi = std::isfinite(rMax) ? rMax : rho;
-    const auto radial = [&t](double r) { return r * OpenCVRadial(t, r * r); };
-    while (!std::isfinite(rMax) && radial(hi) < rho && hi < 1e8) hi *= 2.0;
-    for (int k = 0; k < kBisectionSteps; ++k) {
-      const double mid = lo + (hi - lo) * 0.5;
-      if (mid <= lo || mid >= hi) break;
-      (radial(mid) < rho ? lo : hi) = mid;
-    }
-    x = mx * (lo / rho);
-    y = my * (lo / rho);
+    while (!std::isfinite(rMax) && OpenCVRadialImage(t, hi) < rho && hi < 1e8) hi *= 2.0;
+    const double r = OpenCVRadialPreimage(t, rho, hi);
+    x = mx * (r / rho);
+    y = my * (r / rho);
   }
   if (!OpenCVPolish(t, mx, my, tx, ty, x, y)) return false;
   if (!(PlaneRadius(x, y) <= rMax)) return false;
@@ -478,7 +564,7 @@ bool FisheyeRay(const CameraModel& camera, double mx, double my, Point3D& ray) {
   }
   const double maxAngle = camera.lens.maxAngle;
   const double tolerance = kSearchPixels / std::fmax(std::fabs(camera.fx), std::fabs(camera.fy));
-  if (!(thetaD <= FisheyeThetaD(k, maxAngle) + tolerance)) return false;
+  if (!(thetaD <= camera.lens.derived.maxThetaD + tolerance)) return false;
   double theta = 0.0;
   if (!FisheyeTheta(k, maxAngle, thetaD, tolerance, theta)) return false;
   if (maxAngle >= kPi && theta >= kPi) return false;
@@ -491,7 +577,7 @@ bool OmniRay(const CameraModel& camera, double u, double v, Point3D& ray) {
   const double xi = camera.lens.params[0];
   const CameraModel c = OmniDistortion(camera);
   double x = 0.0, y = 0.0;
-  if (!PixelRay(c, AnalyseRadialMap(c.k1, c.k2), u, v, kSearchPixels, x, y)) return false;
+  if (!PixelRay(c, OmniFold(camera.lens.derived), u, v, kSearchPixels, x, y)) return false;
   const double r2 = x * x + y * y;
   const double disc = 1.0 + (1.0 - xi * xi) * r2;
   if (!(disc >= 0.0)) return false;
@@ -502,7 +588,7 @@ bool OmniRay(const CameraModel& camera, double u, double v, Point3D& ray) {
   return std::isfinite(ray.x) && std::isfinite(ray.y) && std::isfinite(ray.z);
 }
 
-bool FovRay(double w, double mx, double my, Point3D& ray) {
+bool FovRay(double w, double scale, double mx, double my, Point3D& ray) {
   if (w == 0.0) {
     ray = Normalized(mx, my, 1.0);
     return true;
@@ -513,10 +599,24 @@ bool FovRay(double w, double mx, double my, Point3D& ray) {
     return true;
   }
   if (!(rd * w < kPi)) return false;
-  const double theta = std::atan2(std::sin(rd * w), 2.0 * std::tan(w / 2.0) * std::cos(rd * w));
+  const double theta = std::atan2(std::sin(rd * w), scale * std::cos(rd * w));
   const double s = std::sin(theta) / rd;
   ray = {mx * s, my * s, std::cos(theta)};
   return true;
+}
+
+// Whether the projection takes the ray back to the pixel (u, v) as RayOfPixel promises.
+bool TakesBack(const CameraModel& camera, const Point3D& ray, double u, double v) {
+  if (!(std::isfinite(camera.fx) && std::isfinite(camera.fy) && std::isfinite(camera.cx) &&
+        std::isfinite(camera.cy))) {
+    return false;
+  }
+  double mx = 0.0, my = 0.0;
+  if (!ModelImage(camera.lens, ray.x, ray.y, ray.z, mx, my)) return false;
+  const double tu = kRayResidualPixels + kPixelRounding * (std::fabs(u) + std::fabs(camera.cx));
+  const double tv = kRayResidualPixels + kPixelRounding * (std::fabs(v) + std::fabs(camera.cy));
+  return std::fabs(mx * camera.fx + camera.cx - u) <= tu &&
+         std::fabs(my * camera.fy + camera.cy - v) <= tv;
 }
 
 }  // namespace
@@ -535,16 +635,38 @@ void SetLensModel(CameraModel& camera, LensModelId id, int count, const double* 
   lens.count = std::min(std::max(count, 0), kMaxLensParameters);
   std::copy(params, params + lens.count, lens.params);
   const double* p = lens.params;
+  LensDerived& d = lens.derived;
   switch (id) {
-    case LensModelId::kOpenCV:
-      lens.maxAngle = OpenCVDomain(TermsOf(lens));
+    case LensModelId::kOpenCV: {
+      const OpenCVTerms t = TermsOf(lens);
+      lens.maxAngle = OpenCVDomain(t);
+      d.tilted = Tilted(t);
+      if (d.tilted) {
+        TiltMatrix(t.tx, t.ty, d.tilt);
+        const double* m = d.tilt;
+        const double adjugate[9] = {
+            m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+            m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+            m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
+        std::copy(adjugate, adjugate + 9, d.untilt);
+      }
       break;
+    }
     case LensModelId::kFisheye:
       lens.maxAngle = FirstFold([p](double theta) { return FisheyeSlope(p, theta); }, kPi, 1 << 14);
+      d.maxThetaD = FisheyeThetaD(p, lens.maxAngle);
       break;
-    case LensModelId::kOmni:
+    case LensModelId::kOmni: {
       lens.maxAngle = OmniDomain(p[0], p[1], p[2]);
+      const RadialFold fold = AnalyseRadialMap(p[1], p[2]);
+      d.folds = fold.folds;
+      d.foldRadius = fold.foldRadius;
+      d.foldImageRadius = fold.foldImageRadius;
+      d.turns = fold.turns;
+      d.turnRadius = fold.turnRadius;
+      d.turnImageRadius = fold.turnImageRadius;
       break;
+    }
     case LensModelId::kDoubleSphere:
       lens.maxAngle = DoubleSphereDomain(p[0], p[1]);
       break;
@@ -553,10 +675,12 @@ void SetLensModel(CameraModel& camera, LensModelId id, int count, const double* 
       break;
     case LensModelId::kFov:
       lens.maxAngle = p[0] == 0.0 ? kHalfPi : kPi;
+      d.fovScale = 2.0 * std::tan(p[0] / 2.0);
       break;
     default:
       break;
   }
+  SetDomainEdge(lens.maxAngle, d);
   camera.k1 = camera.k2 = camera.p1 = camera.p2 = 0.0;
   camera.lens = lens;
 }
@@ -588,8 +712,10 @@ bool PixelOfCameraPoint(const CameraModel& camera, double X, double Y, double Z,
     if (!(Z > 0.0)) return false;
     const double x = X / Z;
     const double y = Y / Z;
-    const RadialFold fold = AnalyseRadialMap(camera.k1, camera.k2);
-    if (fold.folds && !(PlaneRadius(x, y) <= fold.foldRadius)) return false;
+    double foldRadius = 0.0;
+    if (RadialFoldRadius(camera.k1, camera.k2, foldRadius) && !(PlaneRadius(x, y) <= foldRadius)) {
+      return false;
+    }
     pixel = PixelFromNormalized(camera, x, y);
     return true;
   }
@@ -604,6 +730,7 @@ bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray) {
   const double my = (v - camera.cy) / camera.fy;
   if (!std::isfinite(mx) || !std::isfinite(my)) return false;
   const double* p = camera.lens.params;
+  Point3D r;
   switch (camera.lens.id) {
     case LensModelId::kBrown4: {
       double x = 0.0, y = 0.0;
@@ -613,23 +740,33 @@ bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray) {
       ray = Normalized(x, y, 1.0);
       return true;
     }
+    // Every other model's ray is checked by the projection: the closed forms answer where it may
+    // not take their ray back (the double sphere's xi = -1 images no direction), and near the rim
+    // of a domain that extreme intrinsics or parameters squeeze into a few ulps of direction no
+    // ray comes back, whatever found it.
     case LensModelId::kOpenCV:
-      return OpenCVRay(camera, mx, my, ray);
+      if (!OpenCVRay(camera, mx, my, r)) return false;
+      break;
     case LensModelId::kFisheye:
-      return FisheyeRay(camera, mx, my, ray);
+      if (!FisheyeRay(camera, mx, my, r)) return false;
+      break;
     case LensModelId::kOmni:
-      return OmniRay(camera, u, v, ray);
-    case LensModelId::kDoubleSphere: {
-      Point3D r;
+      if (!OmniRay(camera, u, v, r)) return false;
+      break;
+    case LensModelId::kDoubleSphere:
       if (!DoubleSphereRay(p[0], p[1], mx, my, r)) return false;
-      ray = Normalized(r.x, r.y, r.z);
-      return true;
-    }
+      r = Normalized(r.x, r.y, r.z);
+      break;
     case LensModelId::kEucm:
-      return EucmRay(p[0], p[1], mx, my, ray);
+      if (!EucmRay(p[0], p[1], mx, my, r)) return false;
+      break;
     case LensModelId::kFov:
-      return FovRay(p[0], mx, my, ray);
+      if (!FovRay(p[0], camera.lens.derived.fovScale, mx, my, r)) return false;
+      break;
     default:
       return false;
   }
+  if (!TakesBack(camera, r, u, v)) return false;
+  ray = r;
+  return true;
 }

@@ -2,6 +2,8 @@
 // Projection and pixel rays under every lens model of lens_model.h: the one way from a point of
 // the camera frame to its pixel and back for the models other than brown4, and for brown4 the
 // same bits as ProjectPoint and PixelRay.
+#include <cfloat>
+
 #include "geometry/camera_model.h"
 #include "geometry/types.h"
 
@@ -27,8 +29,16 @@ double AngleOffAxis(double X, double Y, double Z);
 // first branch of its radial map, and then bit for bit ProjectPoint's pixel.
 bool PixelOfCameraPoint(const CameraModel& camera, double X, double Y, double Z, ImagePoint& pixel);
 
+// The rounding of a pixel's own coordinates on their way to the normalized plane and back,
+// (u - cx) / fx * fx + cx, relative to |u| + |cx|: what RayOfPixel allows beyond
+// kRayResidualPixels (it matters only millions of pixels away from the image).
+constexpr double kPixelRounding = 8 * DBL_EPSILON;
+
 // The unit ray of the pixel (u, v) in the camera frame: true when the pixel lies in the image of
-// the domain, and then PixelOfCameraPoint takes the ray back to within kRayResidualPixels of
-// (u, v) along each axis; false (ray untouched) otherwise. Closed form for ds, eucm, fov and omni
-// without distortion; a bracketed Newton search for the others.
+// the domain, and then PixelOfCameraPoint takes the ray back to within kRayResidualPixels (plus
+// kPixelRounding of |u| + |cx|, |v| + |cy|) of (u, v) along each axis; false (ray untouched)
+// otherwise, also where no ray can come back that close (near the rim of a domain that extreme
+// parameters squeeze into a few ulps of direction) and where fx, fy, cx or cy is not finite.
+// Closed form for ds, eucm, fov and omni without distortion, a bracketed Newton search for the
+// others; every model's ray but brown4's is checked by the projection.
 bool RayOfPixel(const CameraModel& camera, double u, double v, Point3D& ray);

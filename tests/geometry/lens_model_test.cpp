@@ -11,6 +11,7 @@
 // orders of the same operations (about 1e-12 px at these focal lengths).
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/ccalib/omnidir.hpp>
@@ -233,6 +234,48 @@ TEST(LensModelRays, RoundTripAndNoRayOnlyBeyondTheDomain) {
   }
 }
 
+// Parameters at the ends of their ranges: whatever pixel has a ray, the projection takes the ray
+// back to it (the closed forms' rays are checked). The double sphere with xi = -1 and alpha = 0
+// images no direction at all (its denominator Z - |P| is never positive), though its closed-form
+// inverse answers every pixel.
+TEST(LensModelRays, ARayOnlyWhereTheProjectionTakesItBack) {
+  const std::vector<LensCase> edges = {
+      {"ds xi -1 alpha 0", LensModelId::kDoubleSphere, {-1.0, 0.0}, 20, 20, 32, 24, 64, 48},
+      {"ds xi -1 alpha 0.3", LensModelId::kDoubleSphere, {-1.0, 0.3}, 20, 20, 32, 24, 64, 48},
+      {"ds xi 1 alpha 1", LensModelId::kDoubleSphere, {1.0, 1.0}, 20, 20, 32, 24, 64, 48},
+      {"eucm alpha 0", LensModelId::kEucm, {0.0, 1.0}, 20, 20, 32, 24, 64, 48},
+      {"eucm alpha 1", LensModelId::kEucm, {1.0, 3.0}, 20, 20, 32, 24, 64, 48},
+      // A focal length of 1e-28 px puts the whole image at the rim of the domain, where a ulp of
+      // direction moves the pixel by many pixels: no ray comes back.
+      {"eucm squeezed", LensModelId::kEucm, {1e-5, 1e-5}, 1.3e-28, 1e-5, 1e-5, 1e-5, 59, 59},
+  };
+  for (const LensCase& c : edges) {
+    const CameraModel camera = CameraOf(c);
+    for (int v = 0; v <= c.height; v += 4) {
+      for (int u = 0; u <= c.width; u += 4) {
+        Point3D ray{NAN, NAN, NAN};
+        if (!RayOfPixel(camera, u, v, ray)) continue;
+        ImagePoint back{NAN, NAN};
+        ASSERT_TRUE(PixelOfCameraPoint(camera, ray.x, ray.y, ray.z, back))
+            << c.name << " pixel " << u << "," << v;
+        EXPECT_TRUE(Near(back, {double(u), double(v)}, kRayResidualPixels))
+            << c.name << " pixel " << u << "," << v;
+      }
+    }
+  }
+  // The first images nothing: no pixel has a ray, the centre's neither.
+  const CameraModel none = CameraOf(edges[0]);
+  Point3D ray;
+  EXPECT_FALSE(RayOfPixel(none, 32, 24, ray));
+  EXPECT_FALSE(RayOfPixel(none, 0, 0, ray));
+  // Intrinsics that are not finite give no pixel a ray (fx = inf gave one whose pixel is NaN).
+  CameraModel infinite =
+      CameraOf({"opencv", LensModelId::kOpenCV, {1e-3, 0.0, 3.375, 1.0}, 20, 20, 0, 0, 1, 27});
+  infinite.fx = INFINITY;
+  infinite.cx = -DBL_MAX;
+  EXPECT_FALSE(RayOfPixel(infinite, 0, 0, ray));
+}
+
 TEST(LensModelProjection, Brown4AsOpenCVWithFourTermsGivesTheSameBits) {
   const std::vector<double> k = {-0.25, 0.07, 0.003, -0.001};
   CameraModel brown;
@@ -295,6 +338,48 @@ TEST(LensModelDomain, DoubleSphereEndsWhereItsInverseDoes) {
   ASSERT_TRUE(RayOfPixel(camera, 320 + 160 * r * (1 - 1e-15), 240, ray));
   EXPECT_NEAR(AngleOffAxis(ray.x, ray.y, ray.z), DomainAngle(camera), 1e-6);
   EXPECT_FALSE(RayOfPixel(camera, 320 + 160 * r * 1.001, 240, ray));
+}
+
+// The domain is the cone theta <= maxAngle with theta = atan2(rho, Z), decided by a tangent away
+// from the cone's edge and by atan2 near it: directions a hair inside and outside the edge, on
+// either side of 90 degrees, get the answer of the definition (a point outside never has a pixel,
+// one clearly inside always has).
+TEST(LensModelDomain, EdgeOfTheConeAsAtan2Says) {
+  std::vector<LensCase> cases = kCases;
+  // Domains below 90 degrees (opencv folding; a fisheye folding) and above (omni with xi < 1).
+  cases.push_back({"opencv fold", LensModelId::kOpenCV, {-0.4, 0, 0, 0}, 300, 300, 320, 240, 0, 0});
+  cases.push_back(
+      {"fisheye fold", LensModelId::kFisheye, {-0.1, 0, 0, 0}, 200, 200, 320, 240, 0, 0});
+  cases.push_back({"omni xi 0.5", LensModelId::kOmni, {0.5, 0, 0, 0, 0}, 300, 300, 320, 240, 0, 0});
+  int checked = 0;
+  for (const LensCase& c : cases) {
+    if (c.id == LensModelId::kBrown4) continue;
+    const CameraModel camera = CameraOf(c);
+    const double edge = DomainAngle(camera);
+    if (edge >= kPi) continue;  // every direction but straight behind
+    for (double offset :
+         {-1e-3, -1e-6, -1e-9, -1e-12, -1e-15, 0.0, 1e-15, 1e-12, 1e-9, 1e-6, 1e-3}) {
+      const double theta = edge + offset;
+      for (int a = 0; a < 16; ++a) {
+        const double phi = a * kPi / 8.0 + 0.05;
+        for (double d : {1e-3, 1.0, 7.5, 1e4}) {
+          const double X = d * std::sin(theta) * std::cos(phi);
+          const double Y = d * std::sin(theta) * std::sin(phi);
+          const double Z = d * std::cos(theta);
+          const bool inside = AngleOffAxis(X, Y, Z) <= edge;
+          ImagePoint pixel;
+          const bool imaged = PixelOfCameraPoint(camera, X, Y, Z, pixel);
+          if (!inside) {
+            EXPECT_FALSE(imaged) << c.name << " offset " << offset << " phi " << phi;
+          } else if (offset <= -1e-6) {
+            EXPECT_TRUE(imaged) << c.name << " offset " << offset << " phi " << phi;
+          }
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 TEST(LensModelDomain, FisheyeEndsWhereThetaDStopsGrowing) {
