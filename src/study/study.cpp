@@ -198,11 +198,16 @@ constexpr int kFisheyeFixedLens = cv::fisheye::CALIB_FIX_K1 | cv::fisheye::CALIB
                                   cv::fisheye::CALIB_FIX_K3 | cv::fisheye::CALIB_FIX_K4;
 constexpr int kOmniFlags = cv::omnidir::CALIB_FIX_SKEW;
 
+// The angle off the axis, in radians, at which the start of the fisheye calibration puts the
+// observed corner farthest from the image centre (69 degrees): well inside the 90 degrees beyond
+// which cv::fisheye::undistortPoints clips, so that every view's first pose is sound.
+constexpr double kFisheyeStartAngle = 1.2;
+
 // cv::omnidir::calibrate's Gauss-Newton steps are damped by 1 - 0.99^(iteration + 1) (a hundredth
 // at first), so it needs many more of them than cv::calibrateCamera; it stops earlier when a step
 // changes the parameters by less than kOmniChange relative.
 constexpr int kOmniIterations = 1000;
-constexpr double kOmniChange = 1e-15;
+constexpr double kOmniChange = 1e-12;
 
 // cv::calibrateCamera: brown4 and opencv.
 bool CalibratePinhole(const StudyConfig& config, const StudyCamera& camera,
@@ -313,9 +318,20 @@ bool CalibrateFisheye(const StudyConfig& config, const StudyCamera& camera,
   std::vector<cv::Mat> rvecs;
   std::vector<cv::Mat> tvecs;
   double rms = 0.0;
+  // The start of the equidistant fit: the image centre, and a focal length that puts the corner
+  // farthest from it kFisheyeStartAngle off the axis.
+  double farthest = 0.0;
+  const double cx0 = intrinsics.width / 2.0 - 0.5;
+  const double cy0 = intrinsics.height / 2.0 - 0.5;
+  for (const auto& view : imagePoints) {
+    for (const cv::Point2f& p : view) farthest = std::max(farthest, std::hypot(p.x - cx0, p.y - cy0));
+  }
+  const double f0 = farthest / kFisheyeStartAngle;
+  K = cv::Matx33d(f0, 0.0, cx0, 0.0, f0, cy0, 0.0, 0.0, 1.0);
+  D = cv::Vec4d(0.0, 0.0, 0.0, 0.0);
   try {
     cv::fisheye::calibrate(objectPoints, imagePoints, size, K, D, cv::noArray(), cv::noArray(),
-                           kFisheyeFlags | kFisheyeFixedLens, criteria);
+                           kFisheyeFlags | kFisheyeFixedLens | cv::fisheye::CALIB_USE_INTRINSIC_GUESS, criteria);
     D = cv::Vec4d(0.0, 0.0, 0.0, 0.0);
     rms = cv::fisheye::calibrate(objectPoints, imagePoints, size, K, D, rvecs, tvecs,
                                  kFisheyeFlags | cv::fisheye::CALIB_USE_INTRINSIC_GUESS, criteria);
@@ -522,8 +538,8 @@ const char* StudyCalibrationFunction(const LensModel& lens) {
 std::string StudyCalibrationFlags(const LensModel& lens) {
   switch (lens.id) {
     case LensModelId::kFisheye:
-      return "CALIB_RECOMPUTE_EXTRINSIC | CALIB_FIX_SKEW, started from the same call with "
-             "CALIB_FIX_K1..K4";
+      return "CALIB_RECOMPUTE_EXTRINSIC | CALIB_FIX_SKEW | CALIB_USE_INTRINSIC_GUESS, started "
+             "from the same call with CALIB_FIX_K1..K4";
     case LensModelId::kOmni:
       return "CALIB_FIX_SKEW";
     default:

@@ -44,11 +44,14 @@
 //     CALIB_TILTED_MODEL;
 //   * fisheye: cv::fisheye::calibrate with CALIB_RECOMPUTE_EXTRINSIC | CALIB_FIX_SKEW. Its own
 //     start (f = max(w, h) / pi, the image centre, k = 0) is an equidistant lens of 180 degrees
-//     across the longer side, and its first step undistorts every corner with that start
-//     (clipping angles beyond 90 degrees), so a lens far from it starts from poses that are
-//     wrong. The start is made first: the same call with k1..k4 fixed at 0 fits the best
-//     equidistant lens (f and the centre, which that lens determines well), and the full call
-//     starts from it (CALIB_USE_INTRINSIC_GUESS). Nothing of the truth enters.
+//     across the longer side, and its first step takes every view's pose from the corners
+//     undistorted with that start, clipping angles beyond 90 degrees: a view reaching near or
+//     beyond 90 degrees under the start gets a wild pose (rvec of 1e7), the normal equations
+//     break down and the call returns its start unchanged (RMS 30 px on 12 views of a lens
+//     reaching 86 degrees). So the start is made from the corners: the image centre and the
+//     focal length that puts the observed corner farthest from it 1.2 rad (69 degrees) off the
+//     axis; from there the same call with k1..k4 fixed at 0 fits the best equidistant lens, and
+//     the full call starts from that (CALIB_USE_INTRINSIC_GUESS). Nothing of the truth enters.
 //   * omni: cv::omnidir::calibrate with CALIB_FIX_SKEW, from its own initialisation (xi = 1, the
 //     image centre, one focal length from the views); the initialisation leaves out views it
 //     cannot use (their reprojection error under its start is 100 px or more), which are then

@@ -18,6 +18,7 @@
 
 #include "ui/image_window.h"
 #include "viewer/navigation.h"
+#include "study/study.h"
 #include "viewer/viewer.h"
 
 class QMenu;
@@ -132,6 +133,9 @@ class CQuorvistaDlg : public QDialog {
   // A calibration's intrinsics and image size become the camera's, as "Apply" makes the boxes'
   // (Load Camera, the study's Use Estimate); the pose stays.
   void UseIntrinsics(const CameraIntrinsics& intrinsics);
+  // The study's estimate, as UseIntrinsics, with its lens model (refused in a message box when
+  // its parameters are not the model's).
+  void UseStudyEstimate(const StudyCamera& estimate);
   // F1 to F5 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
