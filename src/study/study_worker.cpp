@@ -240,15 +240,15 @@ StudyOutcome ReadStudyReply(const StudyConfig& config, const StudyCamera& camera
   if (lines[0] != "outcome done") return noResult();
   StudyResult study;
   if (PrepareStudy(config, camera, study, message) != StudyOutcome::kDone) return noResult();
-  const std::size_t views = study.views.size();
-  const int n = StudyParameterCount(study.truthLens);
-  if (lines.size() != 1 + 6 + views + 1 + n + 2 + 1) return noResult();
   // The estimate's model must be the one asked for.
   const LensModel& asked = study.truthLens;
   const std::string lensLine =
       std::string("lens ") + LensModelInfoOf(asked.id).name + " " +
       FormatInt(asked.id == LensModelId::kBrown4 ? 0 : asked.count);
-  if (lines[1] != lensLine) return otherVersion();
+  if (lines.size() < 2 || lines[1] != lensLine) return otherVersion();
+  const std::size_t views = study.views.size();
+  const int n = StudyParameterCount(study.truthLens);
+  if (lines.size() != 1 + 6 + views + 1 + n + 2 + 1) return noResult();
   std::size_t at = 2;
   const auto record = [&](const char* name, double* values, int count) {
     const std::vector<std::string> w = Words(lines[at++]);
