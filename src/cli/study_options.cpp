@@ -188,8 +188,9 @@ int RunStudyOutputs(const ViewerState& state, const CommandLine& command, std::F
                                kStudyReportEvery);
     StudyControl control;
     control.progress = [&report](int finished, int) { report.Finished(finished); };
-    outcome = RunStudy(command.study.config, StudyCamera(CurrentIntrinsics(state), state.m_camera.lens),
-                       result, message, control);
+    outcome =
+        RunStudy(command.study.config, StudyCamera(CurrentIntrinsics(state), state.m_camera.lens),
+                 result, message, control);
   }
   if (outcome != StudyOutcome::kDone) {
     std::fprintf(err, "quorvista: %s\n", message.c_str());

@@ -101,7 +101,8 @@ double PixelError(const CameraModel& estimate, double x, double y, double u, dou
 // c = a * b for 3 x 3 matrices.
 void Multiply(const double (&a)[3][3], const double (&b)[3][3], double (&c)[3][3]) {
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) c[i][j] = (a[i][0] * b[0][j] + a[i][1] * b[1][j]) + a[i][2] * b[2][j];
+    for (int j = 0; j < 3; ++j)
+      c[i][j] = (a[i][0] * b[0][j] + a[i][1] * b[1][j]) + a[i][2] * b[2][j];
   }
 }
 
@@ -192,8 +193,7 @@ int PinholeFlags(const LensModel& lens) {
   return flags;
 }
 
-constexpr int kFisheyeFlags =
-    cv::fisheye::CALIB_RECOMPUTE_EXTRINSIC | cv::fisheye::CALIB_FIX_SKEW;
+constexpr int kFisheyeFlags = cv::fisheye::CALIB_RECOMPUTE_EXTRINSIC | cv::fisheye::CALIB_FIX_SKEW;
 constexpr int kFisheyeFixedLens = cv::fisheye::CALIB_FIX_K1 | cv::fisheye::CALIB_FIX_K2 |
                                   cv::fisheye::CALIB_FIX_K3 | cv::fisheye::CALIB_FIX_K4;
 constexpr int kOmniFlags = cv::omnidir::CALIB_FIX_SKEW;
@@ -241,16 +241,15 @@ bool CalibratePinhole(const StudyConfig& config, const StudyCamera& camera,
     return false;
   }
   const double got[9] = {K.at<double>(0, 0), K.at<double>(1, 1), K.at<double>(0, 2),
-                         K.at<double>(1, 2), d.at<double>(0), d.at<double>(1),
-                         d.at<double>(2), d.at<double>(3), rms};
+                         K.at<double>(1, 2), d.at<double>(0),    d.at<double>(1),
+                         d.at<double>(2),    d.at<double>(3),    rms};
   if (!AllFinite(got, 9) || !AllFinite(d.ptr<double>(), terms)) {
     message = kNoFiniteEstimate;
     return false;
   }
   int points = 0;
   for (const auto& view : imagePoints) points += static_cast<int>(view.size());
-  const double correction =
-      StdCorrection(points, static_cast<int>(imagePoints.size()), 4 + terms);
+  const double correction = StdCorrection(points, static_cast<int>(imagePoints.size()), 4 + terms);
 
   StudyCalibration result;
   CameraIntrinsics& e = result.estimate;
@@ -324,14 +323,16 @@ bool CalibrateFisheye(const StudyConfig& config, const StudyCamera& camera,
   const double cx0 = intrinsics.width / 2.0 - 0.5;
   const double cy0 = intrinsics.height / 2.0 - 0.5;
   for (const auto& view : imagePoints) {
-    for (const cv::Point2f& p : view) farthest = std::max(farthest, std::hypot(p.x - cx0, p.y - cy0));
+    for (const cv::Point2f& p : view)
+      farthest = std::max(farthest, std::hypot(p.x - cx0, p.y - cy0));
   }
   const double f0 = farthest / kFisheyeStartAngle;
   K = cv::Matx33d(f0, 0.0, cx0, 0.0, f0, cy0, 0.0, 0.0, 1.0);
   D = cv::Vec4d(0.0, 0.0, 0.0, 0.0);
   try {
-    cv::fisheye::calibrate(objectPoints, imagePoints, size, K, D, cv::noArray(), cv::noArray(),
-                           kFisheyeFlags | kFisheyeFixedLens | cv::fisheye::CALIB_USE_INTRINSIC_GUESS, criteria);
+    cv::fisheye::calibrate(
+        objectPoints, imagePoints, size, K, D, cv::noArray(), cv::noArray(),
+        kFisheyeFlags | kFisheyeFixedLens | cv::fisheye::CALIB_USE_INTRINSIC_GUESS, criteria);
     D = cv::Vec4d(0.0, 0.0, 0.0, 0.0);
     rms = cv::fisheye::calibrate(objectPoints, imagePoints, size, K, D, rvecs, tvecs,
                                  kFisheyeFlags | cv::fisheye::CALIB_USE_INTRINSIC_GUESS, criteria);
@@ -386,12 +387,12 @@ bool CalibrateOmni(const StudyConfig& config, const StudyCamera& camera,
   double rms = 0.0;
   StudyCalibration result = WithoutStd(intrinsics);
   try {
-    rms = cv::omnidir::calibrate(
-        objectPoints, imagePoints, cv::Size(intrinsics.width, intrinsics.height), K, xi, D, rvecs,
-        tvecs, kOmniFlags,
-        cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, kOmniIterations,
-                         kOmniChange),
-        idx);
+    rms = cv::omnidir::calibrate(objectPoints, imagePoints,
+                                 cv::Size(intrinsics.width, intrinsics.height), K, xi, D, rvecs,
+                                 tvecs, kOmniFlags,
+                                 cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS,
+                                                  kOmniIterations, kOmniChange),
+                                 idx);
     if (idx.total() == 0 || idx.total() != rvecs.size() || rvecs.size() != tvecs.size() ||
         K.total() != 9 || xi.total() != 1 || D.total() != 4) {
       message = "cv::omnidir::calibrate could use none of the views";
@@ -402,9 +403,11 @@ bool CalibrateOmni(const StudyConfig& config, const StudyCamera& camera,
     D.convertTo(D, CV_64F);
     idx.convertTo(idx, CV_32S);
     const cv::Mat d = D.reshape(1, 1);
-    const double got[10] = {K.at<double>(0, 0), K.at<double>(1, 1), K.at<double>(0, 2),
-                            K.at<double>(1, 2), xi.at<double>(0), d.at<double>(0),
-                            d.at<double>(1),    d.at<double>(2),  d.at<double>(3), rms};
+    const double got[10] = {K.at<double>(0, 0), K.at<double>(1, 1),
+                            K.at<double>(0, 2), K.at<double>(1, 2),
+                            xi.at<double>(0),   d.at<double>(0),
+                            d.at<double>(1),    d.at<double>(2),
+                            d.at<double>(3),    rms};
     if (!AllFinite(got, 10)) {
       message = kNoFiniteEstimate;
       return false;
@@ -548,7 +551,9 @@ std::string StudyCalibrationFlags(const LensModel& lens) {
   const int flags = PinholeFlags(lens);
   if (flags == 0) return "none (k3 fitted)";
   std::string text;
-  const auto add = [&text](const char* name) { text += (text.empty() ? "" : " | ") + std::string(name); };
+  const auto add = [&text](const char* name) {
+    text += (text.empty() ? "" : " | ") + std::string(name);
+  };
   if (flags & cv::CALIB_FIX_K3) add("CALIB_FIX_K3");
   if (flags & cv::CALIB_RATIONAL_MODEL) add("CALIB_RATIONAL_MODEL");
   if (flags & cv::CALIB_THIN_PRISM_MODEL) add("CALIB_THIN_PRISM_MODEL");
@@ -876,7 +881,8 @@ LensError MeasureLensErrorWith(int width, int height, double cx, double cy,
       double lo = 0.0;
       double hi = 1.0;
       const auto along = [&](double s) {
-        return ImagePoint{corners[i].x + s * (cx - corners[i].x), corners[i].y + s * (cy - corners[i].y)};
+        return ImagePoint{corners[i].x + s * (cx - corners[i].x),
+                          corners[i].y + s * (cy - corners[i].y)};
       };
       Point3D centreRay;
       if (rayThrough(cx, cy, centreRay)) {
@@ -964,8 +970,8 @@ bool FitConverged(double rms, double noise) {
   return rms <= kFitNoiseFactor * noise + kFitSlackPixels;
 }
 
-StudyOutcome PrepareStudy(const StudyConfig& config, const StudyCamera& camera,
-                          StudyResult& study, std::string& message) {
+StudyOutcome PrepareStudy(const StudyConfig& config, const StudyCamera& camera, StudyResult& study,
+                          std::string& message) {
   message = CheckStudyLens(camera.lens);
   if (!message.empty()) return StudyOutcome::kCalibrationFailed;
   message = CheckStudyConfig(config);
@@ -986,8 +992,8 @@ StudyOutcome PrepareStudy(const StudyConfig& config, const StudyCamera& camera,
   const int fitted = StudyParameterCount(prepared.truthLens);
   prepared.points = config.views * config.boardWidth * config.boardHeight;
   prepared.parameters = fitted + 6 * config.views;
-  const bool stdGiven = camera.lens.id == LensModelId::kBrown4 ||
-                        camera.lens.id == LensModelId::kOpenCV;
+  const bool stdGiven =
+      camera.lens.id == LensModelId::kBrown4 || camera.lens.id == LensModelId::kOpenCV;
   prepared.stdCorrection = stdGiven ? StdCorrection(prepared.points, config.views, fitted) : kNaN;
   study = std::move(prepared);
   return StudyOutcome::kDone;
@@ -1088,9 +1094,9 @@ StudyOutcome RunStudyTrials(StudyResult& study, std::string& message, const Stud
 
 void FinishStudy(StudyResult& study) {
   study.coverage = StudyCoverage(study.views, study.truth.width, study.truth.height);
-  study.lens = MeasureLensError(StudyCamera(study.truth, study.truthLens),
-                                StudyCamera(study.calibration.estimate,
-                                            study.calibration.estimateLens));
+  study.lens =
+      MeasureLensError(StudyCamera(study.truth, study.truthLens),
+                       StudyCamera(study.calibration.estimate, study.calibration.estimateLens));
   const int trials = study.config.trials;
   study.calibrationNote.clear();
   if (study.unusedViewTrials > 0) {
@@ -1106,11 +1112,10 @@ void FinishStudy(StudyResult& study) {
                               views + " views, which its initialisation could not use (view" +
                               (study.calibration.unusedViews.size() > 1 ? "s " : " ") + list + ")";
     } else {
-      study.calibrationNote = function + " left out views in " +
-                              std::to_string(study.unusedViewTrials) + " of " +
-                              std::to_string(trials) + " trials (up to " +
-                              std::to_string(study.mostUnusedViews) + " of " + views +
-                              "), which its initialisation could not use";
+      study.calibrationNote =
+          function + " left out views in " + std::to_string(study.unusedViewTrials) + " of " +
+          std::to_string(trials) + " trials (up to " + std::to_string(study.mostUnusedViews) +
+          " of " + views + "), which its initialisation could not use";
     }
   }
   study.fitFailure.clear();

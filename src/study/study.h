@@ -282,16 +282,16 @@ struct StudyResult {
   CameraIntrinsics truth;
   LensModel truthLens;  // the truth's model (brown4: its parameters are truth.k1..p2)
   std::vector<StudyView> views;
-  int droppedViews = 0;  // draws of the placement dropped because a corner was not observed
-  int points = 0;        // N
-  int parameters = 0;    // P
-  double stdCorrection = 0.0;  // NaN where the calibration gives no standard deviations
+  int droppedViews = 0;          // draws of the placement dropped because a corner was not observed
+  int points = 0;                // N
+  int parameters = 0;            // P
+  double stdCorrection = 0.0;    // NaN where the calibration gives no standard deviations
   StudyCalibration calibration;  // trial 0
   double coverage = 0.0;
   LensError lens;
   std::array<TrialFigures, kMaxStudyParameters> trials{};  // StudyParameterCount of them
-  int failedFits = 0;     // trials whose fit did not converge (FitConverged)
-  double worstRms = 0.0;  // the largest RMS over the trials
+  int failedFits = 0;        // trials whose fit did not converge (FitConverged)
+  double worstRms = 0.0;     // the largest RMS over the trials
   int unusedViewTrials = 0;  // trials whose calibration left out views
   int mostUnusedViews = 0;   // the most views one trial left out
   // Empty when the calibration used every view; otherwise one line naming the views it left out.
@@ -325,8 +325,8 @@ StudyOutcome RunStudy(const StudyConfig& config, const StudyCamera& camera, Stud
 // study.calibration, study.trials, study.failedFits and study.worstRms set, or kCalibrationFailed
 // / kCancelled (study untouched). FinishStudy: the coverage, the lens error, the fit failure and
 // the calibration note.
-StudyOutcome PrepareStudy(const StudyConfig& config, const StudyCamera& camera,
-                          StudyResult& study, std::string& message);
+StudyOutcome PrepareStudy(const StudyConfig& config, const StudyCamera& camera, StudyResult& study,
+                          std::string& message);
 StudyOutcome RunStudyTrials(StudyResult& study, std::string& message,
                             const StudyControl& control = {});
 void FinishStudy(StudyResult& study);

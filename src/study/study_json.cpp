@@ -102,8 +102,9 @@ std::string FormatStudyJson(const StudyResult& r) {
   text += "  \"trials\": {\n    \"count\": " + FormatInt(c.trials) + ",\n";
   for (int i = 0; i < n; ++i) {
     const TrialFigures& f = r.trials[i];
-    text += std::string("    \"") + StudyParameterName(model, i) + "\": {\"mean\": " + Number(f.mean) +
-            ", \"std\": " + Number(f.std) + ", \"mean_std_opencv\": " + Number(f.meanStdOpenCv) +
+    text += std::string("    \"") + StudyParameterName(model, i) +
+            "\": {\"mean\": " + Number(f.mean) + ", \"std\": " + Number(f.std) +
+            ", \"mean_std_opencv\": " + Number(f.meanStdOpenCv) +
             ", \"mean_std_corrected\": " + Number(f.meanStdCorrected) + "}" +
             (i + 1 < n ? ",\n" : "\n");
   }

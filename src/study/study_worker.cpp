@@ -71,11 +71,11 @@ std::string FormatStudyRequest(const StudyConfig& c, const StudyCamera& studyCam
                                 camera.k1, camera.k2, camera.p1, camera.p2};
   const int count = brown4 ? 0 : std::clamp(lens.count, 0, kMaxLensParameters);
   return "study " + FormatInt(kStudyExchangeVersion) + " " + FormatInt(c.views) + " " +
-         FormatDouble17(c.noise) + " " + FormatInt(c.boardWidth) + " " +
-         FormatInt(c.boardHeight) + " " + FormatDouble17(c.square) + " " + std::to_string(c.seed) +
-         " " + FormatInt(c.trials) + " " + (c.centreOnly ? "1" : "0") + Numbers(intrinsics, 8) +
-         " " + FormatInt(camera.width) + " " + FormatInt(camera.height) + " " +
-         LensModelInfoOf(lens.id).name + " " + FormatInt(count) + Numbers(lens.params, count);
+         FormatDouble17(c.noise) + " " + FormatInt(c.boardWidth) + " " + FormatInt(c.boardHeight) +
+         " " + FormatDouble17(c.square) + " " + std::to_string(c.seed) + " " + FormatInt(c.trials) +
+         " " + (c.centreOnly ? "1" : "0") + Numbers(intrinsics, 8) + " " + FormatInt(camera.width) +
+         " " + FormatInt(camera.height) + " " + LensModelInfoOf(lens.id).name + " " +
+         FormatInt(count) + Numbers(lens.params, count);
 }
 
 bool ReadStudyRequest(const std::string& line, StudyConfig& config, StudyCamera& camera) {
@@ -242,9 +242,8 @@ StudyOutcome ReadStudyReply(const StudyConfig& config, const StudyCamera& camera
   if (PrepareStudy(config, camera, study, message) != StudyOutcome::kDone) return noResult();
   // The estimate's model must be the one asked for.
   const LensModel& asked = study.truthLens;
-  const std::string lensLine =
-      std::string("lens ") + LensModelInfoOf(asked.id).name + " " +
-      FormatInt(asked.id == LensModelId::kBrown4 ? 0 : asked.count);
+  const std::string lensLine = std::string("lens ") + LensModelInfoOf(asked.id).name + " " +
+                               FormatInt(asked.id == LensModelId::kBrown4 ? 0 : asked.count);
   if (lines.size() < 2 || lines[1] != lensLine) return otherVersion();
   const std::size_t views = study.views.size();
   const int n = StudyParameterCount(study.truthLens);

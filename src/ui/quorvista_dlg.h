@@ -16,9 +16,9 @@
 #include <string>
 #include <utility>
 
+#include "study/study.h"
 #include "ui/image_window.h"
 #include "viewer/navigation.h"
-#include "study/study.h"
 #include "viewer/viewer.h"
 
 class QMenu;

@@ -339,8 +339,8 @@ void StudyWindow::ShowResult() {
                                         t.meanStdOpenCv,
                                         t.meanStdCorrected};
     for (int c = 0; c < kColumnCount; ++c) {
-      const QString text = !r.calibration.stdGiven && isStdColumn(c) ? QStringLiteral("n/a")
-                                                                     : Number(cells[c]);
+      const QString text =
+          !r.calibration.stdGiven && isStdColumn(c) ? QStringLiteral("n/a") : Number(cells[c]);
       table_->setItem(i, c, new QTableWidgetItem(text));
     }
   }
@@ -365,11 +365,13 @@ void StudyWindow::ShowResult() {
                      QString::fromStdString(StudyCalibrationFlags(model)));
   }
   if (r.droppedViews > 0) {
-    text += QStringLiteral("\n%1 drawn views dropped: a corner fell outside the image or the "
-                           "lens's domain")
+    text += QStringLiteral(
+                "\n%1 drawn views dropped: a corner fell outside the image or the "
+                "lens's domain")
                 .arg(r.droppedViews);
   }
-  if (!r.calibrationNote.empty()) text += QLatin1Char('\n') + QString::fromStdString(r.calibrationNote);
+  if (!r.calibrationNote.empty())
+    text += QLatin1Char('\n') + QString::fromStdString(r.calibrationNote);
   if (r.calibration.stdGiven) {
     text += QStringLiteral(
                 "\nOpenCV 4.6's standard deviations are too large by %1 (issue #19803); "
@@ -397,7 +399,8 @@ void StudyWindow::ShowResult() {
 
 void StudyWindow::UseEstimate() {
   if (result_ != nullptr && !running_ && hooks_.useEstimate) {
-    hooks_.useEstimate(StudyCamera(result_->calibration.estimate, result_->calibration.estimateLens));
+    hooks_.useEstimate(
+        StudyCamera(result_->calibration.estimate, result_->calibration.estimateLens));
   }
 }
 

@@ -40,8 +40,8 @@ class StudyWindow : public QWidget {
   struct Hooks {
     std::function<StudyCamera()> camera;                  // the camera in use, with its lens
     std::function<void(const StudyCamera&)> useEstimate;  // as "Apply", with the lens model
-    std::function<void()> resultChanged;                       // a result came or went
-    std::function<void(const QString&)> warn;                  // a one-line message box
+    std::function<void()> resultChanged;                  // a result came or went
+    std::function<void(const QString&)> warn;             // a one-line message box
   };
 
   StudyWindow(QWidget* parent, Hooks hooks);

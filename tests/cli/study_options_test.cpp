@@ -232,9 +232,9 @@ TEST(StudyOptions, TheStudyFollowsTheLensModel) {
   config.noise = 0.0;
   StudyResult result;
   std::string message;
-  ASSERT_EQ(RunStudy(config, StudyCamera(CurrentIntrinsics(state), state.m_camera.lens), result,
-                     message),
-            StudyOutcome::kDone)
+  ASSERT_EQ(
+      RunStudy(config, StudyCamera(CurrentIntrinsics(state), state.m_camera.lens), result, message),
+      StudyOutcome::kDone)
       << message;
   const std::string written = qvtest::ReadFile("s.json");
   EXPECT_EQ(written, FormatStudyJson(result) + "\n");

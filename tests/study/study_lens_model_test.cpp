@@ -152,7 +152,8 @@ TEST(StudyLensModels, ViewsOmnidirLeavesOutAreNamedInOneLine) {
   EXPECT_EQ(r.unusedViewTrials, 1);
   EXPECT_EQ(r.mostUnusedViews, 1);
   const std::string json = FormatStudyJson(r);
-  EXPECT_NE(json.find("\"note\": \"cv::omnidir::calibrate left out 1 of 12 views"), std::string::npos);
+  EXPECT_NE(json.find("\"note\": \"cv::omnidir::calibrate left out 1 of 12 views"),
+            std::string::npos);
   EXPECT_NE(json.find("\"rvec_estimate\": [null, null, null]"), std::string::npos);
 }
 
@@ -225,8 +226,8 @@ TEST(StudyLensModels, TheModelsOwnOpenCvCallIsWhatRan) {
     std::vector<cv::Mat> rvecs;
     std::vector<cv::Mat> tvecs;
     const double rms =
-        cv::calibrateCamera(Boards(config, image.size()), image, cv::Size(640, 480), K, dist,
-                            rvecs, tvecs, cv::CALIB_RATIONAL_MODEL, criteria);
+        cv::calibrateCamera(Boards(config, image.size()), image, cv::Size(640, 480), K, dist, rvecs,
+                            tvecs, cv::CALIB_RATIONAL_MODEL, criteria);
     StudyCalibration got;
     std::string message;
     ASSERT_TRUE(CalibrateStudy(config, kRational, image, got, message)) << message;
@@ -239,12 +240,11 @@ TEST(StudyLensModels, TheModelsOwnOpenCvCallIsWhatRan) {
 
 TEST(StudyLensModels, ModelsWithoutAnOpenCvCalibrationAreRefusedInOneLine) {
   const StudyCamera cameras[] = {
-      Camera({300.0, 300.0, 320.0, 240.0, 0.0, 0.0, 0.0, 0.0, 640, 480},
-             LensModelId::kDoubleSphere, {-0.2, 0.6}),
+      Camera({300.0, 300.0, 320.0, 240.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kDoubleSphere,
+             {-0.2, 0.6}),
       Camera({300.0, 300.0, 320.0, 240.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kEucm,
              {0.6, 1.1}),
-      Camera({300.0, 300.0, 320.0, 240.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kFov,
-             {0.9})};
+      Camera({300.0, 300.0, 320.0, 240.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kFov, {0.9})};
   for (const StudyCamera& camera : cameras) {
     const std::string name = LensModelInfoOf(camera.lens.id).name;
     SCOPED_TRACE(name);
@@ -262,8 +262,8 @@ TEST(StudyLensModels, ModelsWithoutAnOpenCvCalibrationAreRefusedInOneLine) {
     EXPECT_EQ(RunStudy(bad, camera, result, message), StudyOutcome::kCalibrationFailed);
     EXPECT_EQ(message, expected);
   }
-  for (LensModelId id : {LensModelId::kBrown4, LensModelId::kOpenCV, LensModelId::kFisheye,
-                         LensModelId::kOmni}) {
+  for (LensModelId id :
+       {LensModelId::kBrown4, LensModelId::kOpenCV, LensModelId::kFisheye, LensModelId::kOmni}) {
     LensModel lens;
     lens.id = id;
     EXPECT_EQ(CheckStudyLens(lens), "");
@@ -286,9 +286,12 @@ TEST(StudyLensModels, FisheyeViewsReachFarOffTheAxisInsideThePicture) {
     ASSERT_EQ(view.corners.size(), board.size());
     for (std::size_t k = 0; k < board.size(); ++k) {
       const Point3D& b = board[k];
-      const double X = (view.rotation[0][0] * b.x + view.rotation[0][1] * b.y) + view.translation[0];
-      const double Y = (view.rotation[1][0] * b.x + view.rotation[1][1] * b.y) + view.translation[1];
-      const double Z = (view.rotation[2][0] * b.x + view.rotation[2][1] * b.y) + view.translation[2];
+      const double X =
+          (view.rotation[0][0] * b.x + view.rotation[0][1] * b.y) + view.translation[0];
+      const double Y =
+          (view.rotation[1][0] * b.x + view.rotation[1][1] * b.y) + view.translation[1];
+      const double Z =
+          (view.rotation[2][0] * b.x + view.rotation[2][1] * b.y) + view.translation[2];
       EXPECT_GT(Z, 0.0);
       ImagePoint pixel;
       ASSERT_TRUE(PixelOfCameraPoint(model, X, Y, Z, pixel));

@@ -166,8 +166,9 @@ TEST(StudyWorker, TheReplyCarriesTheLensModel) {
                            LensModelId::kFisheye, {-0.02, 0.004, -0.001, 0.0002})},
       {"omni", Modelled({450.0, 455.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480},
                         LensModelId::kOmni, {0.9, -0.2, 0.05, 0.001, -0.0015})},
-      {"opencv_8", Modelled({300.0, 305.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480},
-                            LensModelId::kOpenCV, {0.6, -0.1, 0.001, -0.0015, 0.02, 0.9, 0.05, 0.0})},
+      {"opencv_8",
+       Modelled({300.0, 305.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kOpenCV,
+                {0.6, -0.1, 0.001, -0.0015, 0.02, 0.9, 0.05, 0.0})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -305,7 +305,8 @@ TEST_F(StudyWindowTest, ALensModelWithoutOpenCvCalibrationIsOneMessageAndNothing
   ViewerState saved;
   const double ds[2] = {-0.2, 0.6};
   ApplyLensModel(saved, LensModelId::kDoubleSphere, 2, ds);
-  ASSERT_TRUE(SaveSettings(saved, QDir(DirPath()).filePath(QStringLiteral("settings.cfg")).toStdString()));
+  ASSERT_TRUE(
+      SaveSettings(saved, QDir(DirPath()).filePath(QStringLiteral("settings.cfg")).toStdString()));
   Open();
   ASSERT_EQ(State().m_camera.lens.id, LensModelId::kDoubleSphere);
   dlg_->ToggleStudy();
@@ -325,7 +326,8 @@ TEST_F(StudyWindowTest, AFisheyeStudyShowsTheModelsRowsAndNoStandardDeviations) 
   ViewerState saved;
   const double k[4] = {-0.02, 0.004, -0.001, 0.0002};
   ApplyLensModel(saved, LensModelId::kFisheye, 4, k);
-  ASSERT_TRUE(SaveSettings(saved, QDir(DirPath()).filePath(QStringLiteral("settings.cfg")).toStdString()));
+  ASSERT_TRUE(
+      SaveSettings(saved, QDir(DirPath()).filePath(QStringLiteral("settings.cfg")).toStdString()));
   Open();
   dlg_->ToggleStudy();
   StudyWindow& w = dlg_->Study();
