@@ -174,6 +174,12 @@ void StudyProgressReport::Report() {
 
 int RunStudyOutputs(const ViewerState& state, const CommandLine& command, std::FILE* err) {
   if (command.study.path.empty()) return kExitOk;
+  // A lens model OpenCV cannot calibrate: said in one line, and nothing runs.
+  const std::string unsupported = CheckStudyLens(state.m_camera.lens);
+  if (!unsupported.empty()) {
+    std::fprintf(err, "quorvista: %s\n", unsupported.c_str());
+    return kExitFileError;
+  }
   StudyResult result;
   std::string message;
   StudyOutcome outcome;
@@ -182,7 +188,9 @@ int RunStudyOutputs(const ViewerState& state, const CommandLine& command, std::F
                                kStudyReportEvery);
     StudyControl control;
     control.progress = [&report](int finished, int) { report.Finished(finished); };
-    outcome = RunStudy(command.study.config, CurrentIntrinsics(state), result, message, control);
+    outcome =
+        RunStudy(command.study.config, StudyCamera(CurrentIntrinsics(state), state.m_camera.lens),
+                 result, message, control);
   }
   if (outcome != StudyOutcome::kDone) {
     std::fprintf(err, "quorvista: %s\n", message.c_str());

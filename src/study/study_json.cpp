@@ -46,14 +46,28 @@ std::string FormatStudyJson(const StudyResult& r) {
           "], \"square\": " + Number(c.square) + ", \"seed\": " + std::to_string(c.seed) +
           ", \"trials\": " + FormatInt(c.trials) + ", \"centre_only\": " + Bool(c.centreOnly) +
           "},\n";
-  const auto truth = ParameterValues(r.truth);
-  const auto estimate = ParameterValues(cal.estimate);
+  const LensModel& model = r.truthLens;
+  const int n = StudyParameterCount(model);
+  const StudyValues truth = StudyParameterValues(r.truth, model);
+  const StudyValues estimate = StudyParameterValues(cal.estimate, cal.estimateLens);
   text += "  \"camera\": {";
-  for (int i = 0; i < kStudyParameters; ++i) {
-    text += std::string("\"") + kStudyParameterNames[i] + "\": " + Number(truth[i]) + ", ";
+  for (int i = 0; i < n; ++i) {
+    text += std::string("\"") + StudyParameterName(model, i) + "\": " + Number(truth[i]) + ", ";
   }
   text += "\"width\": " + FormatInt(r.truth.width) + ", \"height\": " + FormatInt(r.truth.height) +
           "},\n";
+  text += std::string("  \"lens_model\": {\"name\": \"") + LensModelInfoOf(model.id).name +
+          "\", \"parameters\": {";
+  for (int i = 4; i < n; ++i) {
+    text += std::string(i > 4 ? ", " : "") + "\"" + StudyParameterName(model, i) +
+            "\": " + Number(truth[i]);
+  }
+  text += "}},\n";
+  text += std::string("  \"calibration\": {\"function\": \"") + StudyCalibrationFunction(model) +
+          "\", \"flags\": " + Text(StudyCalibrationFlags(model)) +
+          ", \"std_given\": " + Bool(cal.stdGiven) + ", \"note\": " +
+          (r.calibrationNote.empty() ? std::string("null") : Text(r.calibrationNote)) + "},\n";
+  text += "  \"dropped_views\": " + FormatInt(r.droppedViews) + ",\n";
   text += "  \"points\": " + FormatInt(r.points) + ",\n";
   text += "  \"fitted_parameters\": " + FormatInt(r.parameters) + ",\n";
   text += "  \"std_correction\": " + Number(r.stdCorrection) + ",\n";
@@ -64,15 +78,15 @@ std::string FormatStudyJson(const StudyResult& r) {
       ",\n";
   text += "  \"coverage\": " + Number(r.coverage) + ",\n";
   text += "  \"parameters\": {\n";
-  for (int i = 0; i < kStudyParameters; ++i) {
+  for (int i = 0; i < n; ++i) {
     const double error = estimate[i] - truth[i];
-    text += std::string("    \"") + kStudyParameterNames[i] +
+    text += std::string("    \"") + StudyParameterName(model, i) +
             "\": {\"truth\": " + Number(truth[i]) + ", \"estimate\": " + Number(estimate[i]) +
             ", \"error\": " + Number(error) + ", \"std_opencv\": " + Number(cal.stdOpenCv[i]) +
             ", \"std_corrected\": " + Number(cal.stdCorrected[i]) +
             ", \"error_sigmas\": " + Number(error / cal.stdCorrected[i]) +
             ", \"error_sigmas_opencv\": " + Number(error / cal.stdOpenCv[i]) + "}" +
-            (i + 1 < kStudyParameters ? ",\n" : "\n");
+            (i + 1 < n ? ",\n" : "\n");
   }
   text += "  },\n";
   const LensError& lens = r.lens;
@@ -86,12 +100,13 @@ std::string FormatStudyJson(const StudyResult& r) {
   }
   text += "], \"samples\": " + FormatInt(lens.samples) + "},\n";
   text += "  \"trials\": {\n    \"count\": " + FormatInt(c.trials) + ",\n";
-  for (int i = 0; i < kStudyParameters; ++i) {
+  for (int i = 0; i < n; ++i) {
     const TrialFigures& f = r.trials[i];
-    text += std::string("    \"") + kStudyParameterNames[i] + "\": {\"mean\": " + Number(f.mean) +
-            ", \"std\": " + Number(f.std) + ", \"mean_std_opencv\": " + Number(f.meanStdOpenCv) +
+    text += std::string("    \"") + StudyParameterName(model, i) +
+            "\": {\"mean\": " + Number(f.mean) + ", \"std\": " + Number(f.std) +
+            ", \"mean_std_opencv\": " + Number(f.meanStdOpenCv) +
             ", \"mean_std_corrected\": " + Number(f.meanStdCorrected) + "}" +
-            (i + 1 < kStudyParameters ? ",\n" : "\n");
+            (i + 1 < n ? ",\n" : "\n");
   }
   text += "  },\n";
   text += "  \"views\": [\n";

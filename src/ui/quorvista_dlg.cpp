@@ -104,8 +104,8 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   m_matrices = new MatricesWindow(this);
   m_lens = std::make_unique<LensWindow>(m_state);
   StudyWindow::Hooks hooks;
-  hooks.camera = [this] { return CurrentIntrinsics(m_state); };
-  hooks.useEstimate = [this](const CameraIntrinsics& estimate) { UseIntrinsics(estimate); };
+  hooks.camera = [this] { return StudyCamera(CurrentIntrinsics(m_state), m_state.m_camera.lens); };
+  hooks.useEstimate = [this](const StudyCamera& estimate) { UseStudyEstimate(estimate); };
   hooks.resultChanged = [this] { RefreshCompanions(); };
   m_overview->SetOutlineSource([this](std::vector<OverviewOutline>& outlines) {
     if (const StudyResult* study = m_study->ShownResult()) {
@@ -206,6 +206,26 @@ void CQuorvistaDlg::UseIntrinsics(const CameraIntrinsics& intrinsics) {
   // then replace the intrinsics and the image size.
   UpdateData(true);
   ApplyCalibration(m_state, intrinsics);
+  UpdateData(false);
+  Refresh();
+}
+
+void CQuorvistaDlg::UseStudyEstimate(const StudyCamera& estimate) {
+  const LensModel& lens = estimate.lens;
+  if (lens.id == LensModelId::kBrown4) {
+    UseIntrinsics(estimate.intrinsics);
+    return;
+  }
+  std::string why;
+  if (!CheckLensParameters(lens.id, lens.count, lens.params, why)) {
+    Warn(QStringLiteral("The estimate is not a lens of its model: ") + QString::fromStdString(why) +
+         QLatin1Char('.'));
+    return;
+  }
+  // As "Apply", then the estimate's lens model with its parameters.
+  UpdateData(true);
+  ApplyCalibration(m_state, estimate.intrinsics);
+  ApplyLensModel(m_state, lens.id, lens.count, lens.params);
   UpdateData(false);
   Refresh();
 }

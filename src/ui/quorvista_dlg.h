@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "study/study.h"
 #include "ui/image_window.h"
 #include "viewer/navigation.h"
 #include "viewer/viewer.h"
@@ -151,6 +152,9 @@ class CQuorvistaDlg : public QDialog {
   // The main dialog's k1, k2, p1, p2 serve brown4 and opencv's first four terms; under another
   // model they are disabled and their tooltips name it.
   void UpdateLensBoxes();
+  // The study's estimate, as UseIntrinsics, with its lens model (refused in a message box when
+  // its parameters are not the model's).
+  void UseStudyEstimate(const StudyCamera& estimate);
   // F1 to F5 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);

@@ -193,7 +193,13 @@ void StudyWindow::Run() {
     if (hooks_.warn) hooks_.warn(problem);
     return;
   }
-  const CameraIntrinsics camera = hooks_.camera ? hooks_.camera() : CameraIntrinsics();
+  const StudyCamera camera = hooks_.camera ? hooks_.camera() : StudyCamera();
+  const std::string unsupported = CheckStudyLens(camera.lens);
+  if (!unsupported.empty()) {
+    summary_->setText(QString::fromStdString(unsupported));
+    if (hooks_.warn) hooks_.warn(QString::fromStdString(unsupported) + QLatin1Char('.'));
+    return;
+  }
   StopWorker();
   workerConfig_ = config;
   workerCamera_ = camera;
@@ -308,9 +314,18 @@ void StudyWindow::Finished(StudyOutcome outcome, std::unique_ptr<StudyResult> re
 
 void StudyWindow::ShowResult() {
   const StudyResult& r = *result_;
-  const auto truth = ParameterValues(r.truth);
-  const auto estimate = ParameterValues(r.calibration.estimate);
-  for (int i = 0; i < kStudyParameters; ++i) {
+  const LensModel& model = r.truthLens;
+  const int n = StudyParameterCount(model);
+  const StudyValues truth = StudyParameterValues(r.truth, model);
+  const StudyValues estimate =
+      StudyParameterValues(r.calibration.estimate, r.calibration.estimateLens);
+  table_->setRowCount(n);
+  QStringList rows;
+  for (int i = 0; i < n; ++i) rows << QString::fromUtf8(StudyParameterName(model, i));
+  table_->setVerticalHeaderLabels(rows);
+  // The columns of standard deviations, which the calibration may not give.
+  const auto isStdColumn = [](int c) { return c == 3 || c == 4 || c == 5 || c == 8 || c == 9; };
+  for (int i = 0; i < n; ++i) {
     const double error = estimate[i] - truth[i];
     const TrialFigures& t = r.trials[i];
     const double cells[kColumnCount] = {truth[i],
@@ -324,7 +339,9 @@ void StudyWindow::ShowResult() {
                                         t.meanStdOpenCv,
                                         t.meanStdCorrected};
     for (int c = 0; c < kColumnCount; ++c) {
-      table_->setItem(i, c, new QTableWidgetItem(Number(cells[c])));
+      const QString text =
+          !r.calibration.stdGiven && isStdColumn(c) ? QStringLiteral("n/a") : Number(cells[c]);
+      table_->setItem(i, c, new QTableWidgetItem(text));
     }
   }
   QString views;
@@ -341,10 +358,29 @@ void StudyWindow::ShowResult() {
         " (the lens folds inside the image: the corners are the last pixels "
         "with a ray on the way to the principal point)");
   }
-  text += QStringLiteral(
-              "\nOpenCV 4.6's standard deviations are too large by %1 (issue #19803); "
-              "\"std correct\" divides them by it.")
-              .arg(Number(1.0 / r.stdCorrection));
+  if (model.id != LensModelId::kBrown4) {
+    text += QStringLiteral("\nlens model %1, calibrated with %2 (%3)")
+                .arg(QString::fromUtf8(LensModelInfoOf(model.id).name),
+                     QString::fromUtf8(StudyCalibrationFunction(model)),
+                     QString::fromStdString(StudyCalibrationFlags(model)));
+  }
+  if (r.droppedViews > 0) {
+    text += QStringLiteral(
+                "\n%1 drawn views dropped: a corner fell outside the image or the "
+                "lens's domain")
+                .arg(r.droppedViews);
+  }
+  if (!r.calibrationNote.empty())
+    text += QLatin1Char('\n') + QString::fromStdString(r.calibrationNote);
+  if (r.calibration.stdGiven) {
+    text += QStringLiteral(
+                "\nOpenCV 4.6's standard deviations are too large by %1 (issue #19803); "
+                "\"std correct\" divides them by it.")
+                .arg(Number(1.0 / r.stdCorrection));
+  } else {
+    text += QStringLiteral("\n%1 gives no standard deviations in OpenCV 4.6 (n/a).")
+                .arg(QString::fromUtf8(StudyCalibrationFunction(model)));
+  }
   summary_->setText(text);
   if (r.fitFailure.empty()) {
     fitWarning_->hide();
@@ -363,7 +399,8 @@ void StudyWindow::ShowResult() {
 
 void StudyWindow::UseEstimate() {
   if (result_ != nullptr && !running_ && hooks_.useEstimate) {
-    hooks_.useEstimate(result_->calibration.estimate);
+    hooks_.useEstimate(
+        StudyCamera(result_->calibration.estimate, result_->calibration.estimateLens));
   }
 }
 

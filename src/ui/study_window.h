@@ -38,17 +38,18 @@ class StudyWindow : public QWidget {
 
  public:
   struct Hooks {
-    std::function<CameraIntrinsics()> camera;                  // the camera in use
-    std::function<void(const CameraIntrinsics&)> useEstimate;  // as "Apply"
-    std::function<void()> resultChanged;                       // a result came or went
-    std::function<void(const QString&)> warn;                  // a one-line message box
+    std::function<StudyCamera()> camera;                  // the camera in use, with its lens
+    std::function<void(const StudyCamera&)> useEstimate;  // as "Apply", with the lens model
+    std::function<void()> resultChanged;                  // a result came or went
+    std::function<void(const QString&)> warn;             // a one-line message box
   };
 
   StudyWindow(QWidget* parent, Hooks hooks);
   ~StudyWindow() override;
 
   // "Run": reads the inputs (a bad one is reported through hooks.warn and nothing starts) and
-  // starts the study on the camera in use. Nothing happens while a study runs.
+  // starts the study on the camera in use. A lens model OpenCV cannot calibrate is said in one
+  // line (hooks.warn and the summary) and nothing starts. Nothing happens while a study runs.
   void Run();
   // "Cancel": kills the running study's process; the window is ready for the next "Run" at once.
   void Cancel();
@@ -122,7 +123,7 @@ class StudyWindow : public QWidget {
   // The running study: its process, its inputs and what it has written so far.
   QProcess* worker_ = nullptr;
   StudyConfig workerConfig_;
-  CameraIntrinsics workerCamera_;
+  StudyCamera workerCamera_;
   QByteArray workerReply_;
   int workerReadUpTo_ = 0;  // the bytes of workerReply_ already searched for progress lines
   bool running_ = false;

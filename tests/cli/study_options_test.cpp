@@ -5,7 +5,9 @@
 // estimate is status 1; and the same command gives the same file bit for bit. A fit that did not
 // converge is written with fit_failed and said in one line on stderr (status 0). A study that
 // runs long reports its progress on stderr, even while one calibration holds it, and stops
-// reporting when it ends; a quick study prints nothing.
+// reporting when it ends; a quick study prints nothing. The study follows --lens-model: a model
+// OpenCV cannot calibrate is one line and status 1 with nothing written, a fisheye's study is the
+// one RunStudy gives for the start camera with that lens.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -202,6 +204,42 @@ TEST(StudyOptions, ALongStudyReportsItsProgress) {
     EXPECT_EQ(run.err.rfind("quorvista: study running for 3 s, 0 of 1 trials done\n", 0), 0u)
         << run.err;
   }
+}
+
+TEST(StudyOptions, TheStudyFollowsTheLensModel) {
+  TempWorkDir dir;
+  // A model OpenCV cannot calibrate: one line, status 1, nothing written.
+  for (const char* model : {"ds:-0.2,0.6", "eucm:0.6,1.1", "fov:0.9"}) {
+    SCOPED_TRACE(model);
+    const std::string name = std::string(model).substr(0, std::string(model).find(':'));
+    const CliRun run = RunArgs({"--lens-model", model, "--study", "s.json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorvista: OpenCV has no calibration for the lens model " + name + "\n");
+    EXPECT_FALSE(Exists("s.json"));
+  }
+  // A fisheye: the file holds the study of the start camera with that lens.
+  const CliRun run = RunArgs({"--lens-model", "fisheye:-0.02,0.004,-0.001,0.0002", "--study",
+                              "s.json", "--views", "5", "--board", "5x4", "--noise", "0"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ViewerState state;
+  ConfigureViewer(state);
+  const double k[4] = {-0.02, 0.004, -0.001, 0.0002};
+  ApplyLensModel(state, LensModelId::kFisheye, 4, k);
+  StudyConfig config;
+  config.views = 5;
+  config.boardWidth = 5;
+  config.boardHeight = 4;
+  config.noise = 0.0;
+  StudyResult result;
+  std::string message;
+  ASSERT_EQ(
+      RunStudy(config, StudyCamera(CurrentIntrinsics(state), state.m_camera.lens), result, message),
+      StudyOutcome::kDone)
+      << message;
+  const std::string written = qvtest::ReadFile("s.json");
+  EXPECT_EQ(written, FormatStudyJson(result) + "\n");
+  EXPECT_NE(written.find("\"lens_model\": {\"name\": \"fisheye\""), std::string::npos);
+  EXPECT_NE(written.find("cv::fisheye::calibrate"), std::string::npos);
 }
 
 }  // namespace

@@ -8,11 +8,17 @@
 // estimate must agree to 1e-6 relative and the fit failure must be the same; a refused study and a
 // failed calibration come back with RunStudy's outcome and message; a reply cut short anywhere
 // (the child killed) is no result, never a partial one; a request that cannot be read is refused.
+// The request and the reply carry the lens model: studies of fisheye, omni and rational cameras
+// come back as RunStudy gives them, bit for bit; the parameters of the request read back to the
+// same bits; a reply of another model or from a child of another version of the program (another
+// version line, or none) is refused with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "study/study.h"
 #include "study/study_json.h"
@@ -133,6 +139,106 @@ TEST(StudyWorker, TheReplyGivesRunStudysResult) {
       EXPECT_EQ(message, "the study's calibration process gave no result");
       EXPECT_EQ(partial.points, -7);
     }
+  }
+}
+
+StudyCamera Modelled(CameraIntrinsics intrinsics, LensModelId id, std::vector<double> params) {
+  LensModel lens;
+  lens.id = id;
+  lens.count = static_cast<int>(params.size());
+  std::copy(params.begin(), params.end(), lens.params);
+  return StudyCamera(intrinsics, lens);
+}
+
+TEST(StudyWorker, TheReplyCarriesTheLensModel) {
+  StudyConfig small;
+  small.views = 6;
+  small.boardWidth = 5;
+  small.boardHeight = 4;
+  small.noise = 0.2;
+  small.trials = 2;
+  struct Case {
+    const char* name;
+    StudyCamera camera;
+  };
+  const Case cases[] = {
+      {"fisheye", Modelled({220.0, 222.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480},
+                           LensModelId::kFisheye, {-0.02, 0.004, -0.001, 0.0002})},
+      {"omni", Modelled({450.0, 455.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480},
+                        LensModelId::kOmni, {0.9, -0.2, 0.05, 0.001, -0.0015})},
+      {"opencv_8",
+       Modelled({300.0, 305.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kOpenCV,
+                {0.6, -0.1, 0.001, -0.0015, 0.02, 0.9, 0.05, 0.0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StudyResult expected;
+    std::string message;
+    ASSERT_EQ(RunStudy(small, c.camera, expected, message), StudyOutcome::kDone) << message;
+    int status = -1;
+    const std::string reply = WorkerReply(FormatStudyRequest(small, c.camera) + "\n", status);
+    EXPECT_EQ(status, 0);
+    StudyResult got;
+    ASSERT_EQ(ReadStudyReply(small, c.camera, reply, got, message), StudyOutcome::kDone) << message;
+    EXPECT_EQ(FormatStudyJson(got), FormatStudyJson(expected));
+    EXPECT_EQ(got.calibration.estimateLens.params[1], expected.calibration.estimateLens.params[1]);
+    EXPECT_EQ(got.truthLens.id, c.camera.lens.id);
+
+    // The same reply read for another lens model, or from a child of another version: refused.
+    StudyResult untouched;
+    untouched.points = -7;
+    const StudyCamera brown4 = c.camera.intrinsics;
+    EXPECT_EQ(ReadStudyReply(small, brown4, reply, untouched, message),
+              StudyOutcome::kCalibrationFailed);
+    EXPECT_EQ(message, "the study's calibration process is another version of the program");
+    std::string older = reply;
+    older.replace(older.find("version 2\n"), 10, "version 1\n");
+    EXPECT_EQ(ReadStudyReply(small, c.camera, older, untouched, message),
+              StudyOutcome::kCalibrationFailed);
+    EXPECT_EQ(message, "the study's calibration process is another version of the program");
+    const std::string unversioned = reply.substr(reply.find('\n') + 1);
+    EXPECT_EQ(ReadStudyReply(small, c.camera, unversioned, untouched, message),
+              StudyOutcome::kCalibrationFailed);
+    EXPECT_EQ(message, "the study's calibration process is another version of the program");
+    EXPECT_EQ(untouched.points, -7);
+  }
+}
+
+TEST(StudyWorker, RequestsCarryTheLensModelExactly) {
+  const StudyCamera camera =
+      Modelled({300.0, 305.0, 321.0, 239.0, 0.0, 0.0, 0.0, 0.0, 640, 480}, LensModelId::kOpenCV,
+               {0.1 + 0.2, -1.0 / 3.0, 5e-324, -0.0, 1e300, 0.9, 0.05, 0.0, 1e-3, 2e-3, 3e-3, 4e-3,
+                0.01, -0.02});
+  StudyConfig config;
+  StudyConfig readConfig;
+  StudyCamera read;
+  const std::string request = FormatStudyRequest(config, camera);
+  ASSERT_TRUE(ReadStudyRequest(request, readConfig, read)) << request;
+  EXPECT_EQ(read.lens.id, LensModelId::kOpenCV);
+  ASSERT_EQ(read.lens.count, 14);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(read.lens.params[i], camera.lens.params[i]) << i;
+  EXPECT_TRUE(std::signbit(read.lens.params[3]));
+  EXPECT_EQ(FormatStudyRequest(readConfig, read), request);
+  // A brown4 reader takes no other model; a request of another version, a count the model does
+  // not take, or parameters outside its range are no request.
+  CameraIntrinsics brown4;
+  EXPECT_FALSE(ReadStudyRequest(request, readConfig, brown4));
+  std::string older = request;
+  older.replace(0, 8, "study 1 ");
+  const std::string bad[] = {
+      older,
+      FormatStudyRequest(config, Modelled({300.0, 305.0, 321.0, 239.0, 0, 0, 0, 0, 640, 480},
+                                          LensModelId::kOpenCV, {0.1, 0.2, 0.0, 0.0, 0.1, 0.2})),
+      FormatStudyRequest(config, Modelled({300.0, 305.0, 321.0, 239.0, 0, 0, 0, 0, 640, 480},
+                                          LensModelId::kOmni, {-0.5, 0.0, 0.0, 0.0, 0.0})),
+      request.substr(0, request.rfind(' ')),
+  };
+  for (const std::string& line : bad) {
+    SCOPED_TRACE(line.substr(0, 40));
+    StudyCamera untouched;
+    untouched.intrinsics.fx = -7.0;
+    EXPECT_FALSE(ReadStudyRequest(line, readConfig, untouched));
+    EXPECT_EQ(untouched.intrinsics.fx, -7.0);
   }
 }
 

@@ -8,9 +8,12 @@
 // the boxes and the camera as "Apply" would. "Cancel", closing the window and Escape stop a long
 // study within a second, even inside one calibration that would run for a minute, and its process
 // is gone (no core left busy). A fit that did not converge to the truth is said above the table. A
-// bad input is reported in one message box without starting anything.
+// bad input is reported in one message box without starting anything, and so is a lens model
+// OpenCV cannot calibrate. A fisheye's study shows its model's rows, "n/a" for the standard
+// deviations cv::fisheye::calibrate does not give, and "Use Estimate" applies it with its model.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +28,7 @@
 #include <opencv2/core.hpp>
 
 #include "render/overview.h"
+#include "settings/settings_file.h"
 #include "study/study.h"
 #include "study/study_pictures.h"
 #include "support/image_support.h"
@@ -294,6 +298,64 @@ TEST_F(StudyWindowTest, BadInputIsOneMessageAndNothingRuns) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+TEST_F(StudyWindowTest, ALensModelWithoutOpenCvCalibrationIsOneMessageAndNothingRuns) {
+  // The camera of the settings file has the double sphere lens.
+  ViewerState saved;
+  const double ds[2] = {-0.2, 0.6};
+  ApplyLensModel(saved, LensModelId::kDoubleSphere, 2, ds);
+  ASSERT_TRUE(
+      SaveSettings(saved, QDir(DirPath()).filePath(QStringLiteral("settings.cfg")).toStdString()));
+  Open();
+  ASSERT_EQ(State().m_camera.lens.id, LensModelId::kDoubleSphere);
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  ModalAnswerer answerer;
+  ClickButton(w.RunButton());
+  ASSERT_EQ(answerer.Boxes().size(), 1u);
+  EXPECT_EQ(answerer.Boxes()[0].text,
+            QStringLiteral("OpenCV has no calibration for the lens model ds."));
+  EXPECT_EQ(w.Summary()->text(), QStringLiteral("OpenCV has no calibration for the lens model ds"));
+  EXPECT_FALSE(w.Running());
+  EXPECT_EQ(w.WorkerProcessId(), 0);
+  EXPECT_EQ(w.Result(), nullptr);
+}
+
+TEST_F(StudyWindowTest, AFisheyeStudyShowsTheModelsRowsAndNoStandardDeviations) {
+  ViewerState saved;
+  const double k[4] = {-0.02, 0.004, -0.001, 0.0002};
+  ApplyLensModel(saved, LensModelId::kFisheye, 4, k);
+  ASSERT_TRUE(
+      SaveSettings(saved, QDir(DirPath()).filePath(QStringLiteral("settings.cfg")).toStdString()));
+  Open();
+  dlg_->ToggleStudy();
+  StudyWindow& w = dlg_->Study();
+  SmallStudy(1);
+  ClickButton(w.RunButton());
+  ASSERT_TRUE(WaitDone());
+  ASSERT_NE(w.Result(), nullptr) << w.Summary()->text().toStdString();
+  QTableWidget* table = w.Table();
+  ASSERT_EQ(table->rowCount(), 8);
+  EXPECT_EQ(table->verticalHeaderItem(7)->text(), QStringLiteral("k4"));
+  EXPECT_EQ(table->item(7, 0)->text(), QStringLiteral("0.0002"));
+  EXPECT_EQ(table->item(0, 3)->text(), QStringLiteral("n/a"));
+  EXPECT_EQ(table->item(0, 4)->text(), QStringLiteral("n/a"));
+  EXPECT_TRUE(w.Summary()->text().contains(QStringLiteral("cv::fisheye::calibrate")));
+  // The same study as RunStudy on the camera in use.
+  StudyResult expected;
+  std::string message;
+  ASSERT_EQ(RunStudy(SmallConfig(1), StudyCamera(CurrentIntrinsics(State()), State().m_camera.lens),
+                     expected, message),
+            StudyOutcome::kDone)
+      << message;
+  EXPECT_EQ(w.Result()->calibration.estimateLens.params[0],
+            expected.calibration.estimateLens.params[0]);
+  // "Use Estimate" gives the camera the estimate with its model.
+  ClickButton(w.UseEstimateButton());
+  EXPECT_EQ(State().m_camera.lens.id, LensModelId::kFisheye);
+  EXPECT_EQ(State().m_camera.lens.params[0], expected.calibration.estimateLens.params[0]);
+  EXPECT_EQ(State().m_camera.fx, expected.calibration.estimate.fx);
 }
 
 }  // namespace
