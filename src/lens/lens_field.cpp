@@ -6,6 +6,8 @@
 #include <limits>
 #include <opencv2/calib3d.hpp>
 
+#include "geometry/lens_projection.h"
+
 namespace {
 
 std::string Number17(double value) {
@@ -111,6 +113,11 @@ class FieldComputer {
 
   // Rays and values of the samples.
   void Evaluate(std::vector<LensSample>& samples) const {
+    if (r_.kind == LensFieldKind::kAngle ||
+        (r_.kind == LensFieldKind::kShift && r_.camera.lens.id != LensModelId::kBrown4)) {
+      EvaluateModel(samples);
+      return;
+    }
     for (std::size_t k = 0; k < samples.size(); ++k) {
       LensSample& s = samples[k];
       if (s.chain && k > 0) {
@@ -161,6 +168,27 @@ class FieldComputer {
   }
 
  private:
+  // The field angle, or the shift under a model other than brown4: RayOfPixel's ray.
+  void EvaluateModel(std::vector<LensSample>& samples) const {
+    const CameraModel& c = r_.camera;
+    for (LensSample& s : samples) {
+      Point3D ray;
+      s.valid = RayOfPixel(c, U(s.i), V(s.j), ray);
+      if (!s.valid) continue;
+      if (r_.kind == LensFieldKind::kAngle) {
+        s.value = AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
+        continue;
+      }
+      // The pinhole sees only what lies ahead of the camera plane.
+      s.valid = ray.z > 0.0;
+      if (!s.valid) continue;
+      const double up = c.fx * (ray.x / ray.z) + c.cx;
+      const double vp = c.fy * (ray.y / ray.z) + c.cy;
+      s.value = PlaneRadius(U(s.i) - up, V(s.j) - vp);
+      if (!std::isfinite(s.value)) s.valid = false;
+    }
+  }
+
   const LensFieldRequest& r_;
   const RadialFold fold_;
   const double su_;
@@ -358,7 +386,9 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
     for (const LensSample& s : nodes) {
       if (s.valid && s.value > largest) largest = s.value;
     }
-    const double tolerance = kInterpolationTolerance * ContourStep(largest);
+    const double tolerance = request.kind == LensFieldKind::kAngle
+                                 ? kAngleTolerance
+                                 : kInterpolationTolerance * ContourStep(largest);
     const auto node = [&](int a, int b) -> const LensSample& {
       return nodes[static_cast<std::size_t>(b) * nx + a];
     };

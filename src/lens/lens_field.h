@@ -58,12 +58,23 @@ std::string FormatDistortionTable(const std::vector<DistortionRow>& rows);
 enum class LensFieldKind {
   kShift,         // lens position against the pinhole position
   kDroppedTerms,  // the file's full model against the kept four terms
+  kAngle,         // the angle of the pixel's ray off the axis, degrees
 };
+
+// The field angle's contours are this many degrees apart.
+constexpr double kAngleContourStep = 10.0;
 
 // A field sampled over an area of the picture: columns x rows samples, sample (i, j) standing
 // for the image position u = (i + 0.5) width / columns, v = (j + 0.5) height / rows.
+//
+// Under brown4 the shift and the dropped terms take the ray of a sample from PixelRay, as above.
+// Under every other model (CameraModel::lens) the rays come from geometry/lens_projection.h's
+// RayOfPixel: the shift is then computed only for the samples whose ray is less than 90 degrees
+// off the axis (where the pinhole exists), its pinhole position (fx X / Z + cx, fy Y / Z + cy).
+// The field angle, under every model brown4 included, is AngleOffAxis of RayOfPixel's ray in
+// degrees; a sample without a ray (beyond the domain's image) is not valid.
 struct LensFieldRequest {
-  CameraModel camera;  // fx ... p2 are read
+  CameraModel camera;  // fx ... p2 and the lens are read
   int width = 0;       // the image, pixels
   int height = 0;
   int columns = 0;  // the samples
@@ -90,7 +101,8 @@ struct LensSample {
 // branch, 0 elsewhere, where value is 0). It is computed exactly on a grid of nodes kFieldGridStep
 // samples apart (the last row and column included) and at the centre of every cell whose four
 // nodes are valid; such a cell whose centre lies within kInterpolationTolerance contour steps (the
-// step that the nodes' largest value asks for) of the bilinear interpolation between them is
+// step that the nodes' largest value asks for; for the field angle kAngleTolerance degrees) of the
+// bilinear interpolation between them is
 // interpolated; where it does not, the cell is split into quarters at its centre (the middles of
 // its sides computed exactly) and each quarter is treated the same way, down to cells whose nodes
 // are 2 samples apart. Every other cell is computed sample by sample. A cell whose four nodes have
@@ -107,6 +119,8 @@ struct LensField {
 };
 
 constexpr double kInterpolationTolerance = 0.02;
+// The field angle's interpolation tolerance at a cell's centre, degrees.
+constexpr double kAngleTolerance = 0.01;
 
 constexpr int kFieldGridStep = 8;
 

@@ -180,7 +180,7 @@ TEST(LensOptions, TheDroppedViewIsRefusedWithoutDroppedTermsBeforeAnythingIsWrit
       {{"--camera", "zero_k3.yml", "--lens-view", "dropped", "--lens", "l.png", "--render",
         "r.png"},
        "'zero_k3.yml' has no terms beyond"},
-      {{"--lens-view", "Dropped", "--lens", "l.png"}, "--lens-view needs shift or dropped"},
+      {{"--lens-view", "Dropped", "--lens", "l.png"}, "--lens-view needs shift, angle or dropped"},
       {{"--camera", "four.yml", "--lens-view", "shift", "--render", "r.png"},
        "--lens-view shapes only --lens"},
   };
