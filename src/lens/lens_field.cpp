@@ -355,6 +355,33 @@ class CellFiller {
   double largest_ = 0.0;
 };
 
+// The field computed sample by sample, row by row.
+bool ComputeEverySample(const FieldComputer& computer, const LensFieldRequest& request,
+                        LensField& field) {
+  field.value.create(request.rows, request.columns, CV_32F);
+  field.valid.create(request.rows, request.columns, CV_8U);
+  std::vector<LensSample>& row = field.samples;
+  double largest = 0.0;
+  for (int j = 0; j < request.rows; ++j) {
+    row.assign(static_cast<std::size_t>(request.columns), LensSample());
+    for (int i = 0; i < request.columns; ++i) {
+      row[static_cast<std::size_t>(i)].i = i;
+      row[static_cast<std::size_t>(i)].j = j;
+    }
+    computer.Evaluate(row);
+    float* value = field.value.ptr<float>(j);
+    uchar* valid = field.valid.ptr<uchar>(j);
+    for (const LensSample& s : row) {
+      value[s.i] = s.valid ? static_cast<float>(s.value) : 0.0f;
+      valid[s.i] = s.valid ? 255 : 0;
+      if (s.valid && s.value > largest) largest = s.value;
+    }
+  }
+  field.largest = largest;
+  field.exactSamples = static_cast<long>(request.rows) * request.columns;
+  return true;
+}
+
 }  // namespace
 
 bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
@@ -367,6 +394,7 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
   }
   try {
     const FieldComputer computer(request);
+    if (request.kind == LensFieldKind::kAngle) return ComputeEverySample(computer, request, field);
     const std::vector<int> xs = GridPositions(request.columns - 1, kFieldGridStep);
     const std::vector<int> ys = GridPositions(request.rows - 1, kFieldGridStep);
     const int nx = static_cast<int>(xs.size());
@@ -386,9 +414,7 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
     for (const LensSample& s : nodes) {
       if (s.valid && s.value > largest) largest = s.value;
     }
-    const double tolerance = request.kind == LensFieldKind::kAngle
-                                 ? kAngleTolerance
-                                 : kInterpolationTolerance * ContourStep(largest);
+    const double tolerance = kInterpolationTolerance * ContourStep(largest);
     const auto node = [&](int a, int b) -> const LensSample& {
       return nodes[static_cast<std::size_t>(b) * nx + a];
     };

@@ -101,13 +101,14 @@ struct LensSample {
 // branch, 0 elsewhere, where value is 0). It is computed exactly on a grid of nodes kFieldGridStep
 // samples apart (the last row and column included) and at the centre of every cell whose four
 // nodes are valid; such a cell whose centre lies within kInterpolationTolerance contour steps (the
-// step that the nodes' largest value asks for; for the field angle kAngleTolerance degrees) of the
-// bilinear interpolation between them is
+// step that the nodes' largest value asks for) of the bilinear interpolation between them is
 // interpolated; where it does not, the cell is split into quarters at its centre (the middles of
 // its sides computed exactly) and each quarter is treated the same way, down to cells whose nodes
 // are 2 samples apart. Every other cell is computed sample by sample. A cell whose four nodes have
 // no ray is taken to have none. largest is the largest valid value computed exactly. The buffers
-// are kept from one computation to the next of the same size.
+// are kept from one computation to the next of the same size. The field angle is computed exactly
+// at every sample (its saddles, near the edges of a wide lens, defeat the check at a cell's
+// centre).
 struct LensField {
   cv::Mat value;
   cv::Mat valid;
@@ -119,8 +120,6 @@ struct LensField {
 };
 
 constexpr double kInterpolationTolerance = 0.02;
-// The field angle's interpolation tolerance at a cell's centre, degrees.
-constexpr double kAngleTolerance = 0.01;
 
 constexpr int kFieldGridStep = 8;
 

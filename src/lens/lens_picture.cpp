@@ -133,6 +133,14 @@ class LensPainter {
     // Shifts this small are the rounding of an ideal lens, not a lens: shown as none, so that the
     // pinhole does not get contours every 2e-14 px and arrows drawn 1e15 times too long.
     if (field_.largest < kNegligibleShiftPixels) field_.largest = 0.0;
+    largestShift_ = field_.largest;
+    // Under the other models the shift grows without bound towards 90 degrees off the axis: the
+    // colours stop at the image's diagonal, so that the rest of the image keeps its contours.
+    const double cap = std::hypot(in_.width, in_.height);
+    if (!brown4_ && field_.largest > cap) {
+      field_.largest = cap;
+      cv::min(field_.value, cap, field_.value);
+    }
     top_ = field_.largest > 0.0 ? field_.largest : 1.0;
     step_ = ContourStep(field_.largest);
 
@@ -933,9 +941,11 @@ class LensPainter {
           kText);
       add("arrows: kept model -> full model" + FactorText(), kArrow);
     } else {
-      add("colour: lens position against pinhole position, 0 to " + Short(field_.largest, 3) +
-              " px; " + steps,
-          kText);
+      std::string range = Short(field_.largest, 3) + " px";
+      if (largestShift_ > field_.largest) {
+        range = Short(largestShift_, 3) + " px (the colours stop at " + range + ")";
+      }
+      add("colour: lens position against pinhole position, 0 to " + range + "; " + steps, kText);
       add("arrows: pinhole -> lens position" + FactorText(), kArrow);
     }
     const RadialFold& fold = statement_.fold;
@@ -993,6 +1003,7 @@ class LensPainter {
   double step_ = 1.0;
   double arrowFactor_ = 1.0;
   std::vector<cv::Rect> taken_;          // the labels and marks on the heat map so far
+  double largestShift_ = 0.0;            // the largest shift, before the colours' cap
   double domain_ = 0.0;                  // DomainAngle, once computed
   std::vector<cv::Point2d> edgePoints_;  // the domain edge's points on the heat map
   cv::Rect panel_;                       // the radial panel, below the colour bar's scale
@@ -1007,6 +1018,10 @@ cv::Size DefaultLensSize(int width, int height) {
   const int w = static_cast<int>(std::lround(width * scale));
   const int h = static_cast<int>(std::lround(height * scale));
   return {std::clamp(w, kMinLensWidth, kMaxLensSide), std::clamp(h, kMinLensHeight, kMaxLensSide)};
+}
+
+cv::Rect LensHeatArea(cv::Size size, int width, int height) {
+  return MakeLayout(size, width, height).heat;
 }
 
 LensView DefaultLensView(const CameraModel& camera) {

@@ -88,6 +88,10 @@ struct LensPictureInput {
   LensView view = LensView::kShift;  // the dropped terms are shown only in the shift view
 };
 
+// The image's area in a picture of size for an image width x height (the field's samples are its
+// pixels).
+cv::Rect LensHeatArea(cv::Size size, int width, int height);
+
 // The input for the camera of a viewer state, in the camera's default view.
 LensPictureInput LensInputOf(const ViewerState& state, bool droppedTerms);
 
