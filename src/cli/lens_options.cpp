@@ -42,11 +42,13 @@ bool TakeTableStep(const std::string& value, CommandLine& command, std::string& 
 }
 
 bool TakeLensView(const std::string& value, CommandLine& command, std::string& error) {
-  if (value != "shift" && value != "dropped") {
-    error = "--lens-view needs shift or dropped, not '" + PrintableText(value) + "'";
+  if (value != "shift" && value != "angle" && value != "dropped") {
+    error = "--lens-view needs shift, angle or dropped, not '" + PrintableText(value) + "'";
     return false;
   }
   command.lens.droppedView = value == "dropped";
+  command.lens.angleView = value == "angle";
+  command.lens.shiftView = value == "shift";
   return true;
 }
 
@@ -72,7 +74,8 @@ void AddLensOptions(OptionTable& table) {
   // clang-format off
   table.options.push_back({"--lens", "OUT.png", OptionRole::kOutput, TakeLens,
       "draw the lens picture (the shift against the pinhole, its\n"
-      "contours and arrows, the fold, the radial curve) into a\ncolour PNG"});
+      "contours and arrows, the fold, the radial curve; or the\n"
+      "field angle, see --lens-view) into a colour PNG"});
   table.options.push_back({"--distortion-table", nullptr, OptionRole::kPrint, nullptr,
       "print u,v,u_pinhole,v_pinhole,shift,valid as CSV for the\n"
       "image pixels on a grid (valid 0: no ray before the fold)"});
@@ -81,9 +84,12 @@ void AddLensOptions(OptionTable& table) {
       "--lens"});
   table.options.push_back({"--lens-view", "VIEW", OptionRole::kSetting, TakeLensView,
       "what the lens picture shows: shift (the lens against the\n"
-      "pinhole, the default) or dropped (the calibration file's full\n"
-      "model against the four terms kept; only for a --camera file\n"
-      "with terms beyond k1 k2 p1 p2)", "--lens"});
+      "pinhole, the default under brown4), angle (the angle of each\n"
+      "pixel's ray off the axis, the fields of view, the radial map\n"
+      "beside the classic projections; the default under the other\n"
+      "lens models) or dropped (the calibration file's full model\n"
+      "against the four terms kept; only for a --camera file with\n"
+      "terms beyond k1 k2 p1 p2)", "--lens"});
   table.options.push_back({"--table-step", "N", OptionRole::kSetting, TakeTableStep,
       "the grid step in pixels of the distortion table and the rays\n"
       "(default 16; the last row and column are always in)", "--distortion-table --rays"});
@@ -109,7 +115,10 @@ int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FI
                               ? cv::Size(lens.lensWidth, lens.lensHeight)
                               : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);
     cv::Mat picture;
-    if (!DrawLens(LensInputOf(state, lens.droppedView), size, picture)) {
+    LensPictureInput input = LensInputOf(state, lens.droppedView);
+    if (lens.angleView) input.view = LensView::kAngle;
+    if (lens.shiftView || lens.droppedView) input.view = LensView::kShift;
+    if (!DrawLens(input, size, picture)) {
       std::fprintf(err, "quorvista: the lens picture cannot be drawn for this camera\n");
       return kExitUsage;
     }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <opencv2/calib3d.hpp>
 
+#include "geometry/lens_projection.h"
+
 namespace {
 
 std::string Number17(double value) {
@@ -111,6 +113,11 @@ class FieldComputer {
 
   // Rays and values of the samples.
   void Evaluate(std::vector<LensSample>& samples) const {
+    if (r_.kind == LensFieldKind::kAngle ||
+        (r_.kind == LensFieldKind::kShift && r_.camera.lens.id != LensModelId::kBrown4)) {
+      EvaluateModel(samples);
+      return;
+    }
     for (std::size_t k = 0; k < samples.size(); ++k) {
       LensSample& s = samples[k];
       if (s.chain && k > 0) {
@@ -161,6 +168,27 @@ class FieldComputer {
   }
 
  private:
+  // The field angle, or the shift under a model other than brown4: RayOfPixel's ray.
+  void EvaluateModel(std::vector<LensSample>& samples) const {
+    const CameraModel& c = r_.camera;
+    for (LensSample& s : samples) {
+      Point3D ray;
+      s.valid = RayOfPixel(c, U(s.i), V(s.j), ray);
+      if (!s.valid) continue;
+      if (r_.kind == LensFieldKind::kAngle) {
+        s.value = AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
+        continue;
+      }
+      // The pinhole sees only what lies ahead of the camera plane.
+      s.valid = ray.z > 0.0;
+      if (!s.valid) continue;
+      const double up = c.fx * (ray.x / ray.z) + c.cx;
+      const double vp = c.fy * (ray.y / ray.z) + c.cy;
+      s.value = PlaneRadius(U(s.i) - up, V(s.j) - vp);
+      if (!std::isfinite(s.value)) s.valid = false;
+    }
+  }
+
   const LensFieldRequest& r_;
   const RadialFold fold_;
   const double su_;
@@ -327,6 +355,33 @@ class CellFiller {
   double largest_ = 0.0;
 };
 
+// The field computed sample by sample, row by row.
+bool ComputeEverySample(const FieldComputer& computer, const LensFieldRequest& request,
+                        LensField& field) {
+  field.value.create(request.rows, request.columns, CV_32F);
+  field.valid.create(request.rows, request.columns, CV_8U);
+  std::vector<LensSample>& row = field.samples;
+  double largest = 0.0;
+  for (int j = 0; j < request.rows; ++j) {
+    row.assign(static_cast<std::size_t>(request.columns), LensSample());
+    for (int i = 0; i < request.columns; ++i) {
+      row[static_cast<std::size_t>(i)].i = i;
+      row[static_cast<std::size_t>(i)].j = j;
+    }
+    computer.Evaluate(row);
+    float* value = field.value.ptr<float>(j);
+    uchar* valid = field.valid.ptr<uchar>(j);
+    for (const LensSample& s : row) {
+      value[s.i] = s.valid ? static_cast<float>(s.value) : 0.0f;
+      valid[s.i] = s.valid ? 255 : 0;
+      if (s.valid && s.value > largest) largest = s.value;
+    }
+  }
+  field.largest = largest;
+  field.exactSamples = static_cast<long>(request.rows) * request.columns;
+  return true;
+}
+
 }  // namespace
 
 bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
@@ -339,6 +394,7 @@ bool ComputeLensField(const LensFieldRequest& request, LensField& field) {
   }
   try {
     const FieldComputer computer(request);
+    if (request.kind == LensFieldKind::kAngle) return ComputeEverySample(computer, request, field);
     const std::vector<int> xs = GridPositions(request.columns - 1, kFieldGridStep);
     const std::vector<int> ys = GridPositions(request.rows - 1, kFieldGridStep);
     const int nx = static_cast<int>(xs.size());

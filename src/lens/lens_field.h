@@ -58,12 +58,23 @@ std::string FormatDistortionTable(const std::vector<DistortionRow>& rows);
 enum class LensFieldKind {
   kShift,         // lens position against the pinhole position
   kDroppedTerms,  // the file's full model against the kept four terms
+  kAngle,         // the angle of the pixel's ray off the axis, degrees
 };
+
+// The field angle's contours are this many degrees apart.
+constexpr double kAngleContourStep = 10.0;
 
 // A field sampled over an area of the picture: columns x rows samples, sample (i, j) standing
 // for the image position u = (i + 0.5) width / columns, v = (j + 0.5) height / rows.
+//
+// Under brown4 the shift and the dropped terms take the ray of a sample from PixelRay, as above.
+// Under every other model (CameraModel::lens) the rays come from geometry/lens_projection.h's
+// RayOfPixel: the shift is then computed only for the samples whose ray is less than 90 degrees
+// off the axis (where the pinhole exists), its pinhole position (fx X / Z + cx, fy Y / Z + cy).
+// The field angle, under every model brown4 included, is AngleOffAxis of RayOfPixel's ray in
+// degrees; a sample without a ray (beyond the domain's image) is not valid.
 struct LensFieldRequest {
-  CameraModel camera;  // fx ... p2 are read
+  CameraModel camera;  // fx ... p2 and the lens are read
   int width = 0;       // the image, pixels
   int height = 0;
   int columns = 0;  // the samples
@@ -95,7 +106,9 @@ struct LensSample {
 // its sides computed exactly) and each quarter is treated the same way, down to cells whose nodes
 // are 2 samples apart. Every other cell is computed sample by sample. A cell whose four nodes have
 // no ray is taken to have none. largest is the largest valid value computed exactly. The buffers
-// are kept from one computation to the next of the same size.
+// are kept from one computation to the next of the same size. The field angle is computed exactly
+// at every sample (its saddles, near the edges of a wide lens, defeat the check at a cell's
+// centre).
 struct LensField {
   cv::Mat value;
   cv::Mat valid;

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <utility>
 
+#include "geometry/field_of_view.h"
+#include "geometry/lens_projection.h"
 #include "geometry/radial_fold.h"
 #include "lens/lens_field.h"
 #include "lens/picture_text.h"
+#include "lens/radial_curves.h"
 
 namespace {
 
@@ -28,6 +32,14 @@ const cv::Scalar kCorner(0, 220, 240);  // yellow
 const cv::Scalar kCurve(255, 255, 255);
 const cv::Scalar kGuide(140, 140, 140);
 const cv::Scalar kBand(200, 200, 255);
+// The classic projections in the radial panel, in ClassicProjection's order (perspective: kGuide).
+const cv::Scalar kClassic[kClassicProjectionCount] = {
+    cv::Scalar(140, 140, 140), cv::Scalar(90, 210, 90), cv::Scalar(230, 120, 230),
+    cv::Scalar(255, 170, 90), cv::Scalar(80, 170, 255)};
+const char* const kClassicShort[kClassicProjectionCount] = {"persp", "equidist", "equisolid",
+                                                            "stereo", "ortho"};
+// The azimuths along which the domain's edge is projected.
+constexpr int kEdgeAzimuths = 720;
 // The legend's height in lines when the image's area takes all the rest; a picture with room to
 // spare below that area gives the legend all of it.
 constexpr int kLegendLines = 5;
@@ -101,11 +113,14 @@ class LensPainter {
         picture_(picture),
         heat_(picture(layout.heat)),
         statement_(StateRadialFold(c_.k1, c_.k2, LargestCornerRadius(c_, in.width, in.height))),
-        dropped_(in.droppedTerms && HasDroppedTerms(in.fileDistortion)),
+        angle_(in.view == LensView::kAngle),
+        brown4_(in.camera.lens.id == LensModelId::kBrown4),
+        dropped_(!angle_ && brown4_ && in.droppedTerms && HasDroppedTerms(in.fileDistortion)),
         field_(field),
         pen_(texts) {}
 
   bool Paint() {
+    if (angle_) return PaintAngle();
     LensFieldRequest request;
     request.camera = c_;
     request.width = in_.width;
@@ -118,6 +133,14 @@ class LensPainter {
     // Shifts this small are the rounding of an ideal lens, not a lens: shown as none, so that the
     // pinhole does not get contours every 2e-14 px and arrows drawn 1e15 times too long.
     if (field_.largest < kNegligibleShiftPixels) field_.largest = 0.0;
+    largestShift_ = field_.largest;
+    // Under the other models the shift grows without bound towards 90 degrees off the axis: the
+    // colours stop at the image's diagonal, so that the rest of the image keeps its contours.
+    const double cap = std::hypot(in_.width, in_.height);
+    if (!brown4_ && field_.largest > cap) {
+      field_.largest = cap;
+      cv::min(field_.value, cap, field_.value);
+    }
     top_ = field_.largest > 0.0 ? field_.largest : 1.0;
     step_ = ContourStep(field_.largest);
 
@@ -136,6 +159,254 @@ class LensPainter {
   }
 
  private:
+  // The field-angle view.
+  bool PaintAngle() {
+    LensFieldRequest request;
+    request.camera = c_;
+    request.width = in_.width;
+    request.height = in_.height;
+    request.columns = l_.heat.width;
+    request.rows = l_.heat.height;
+    request.kind = LensFieldKind::kAngle;
+    if (!ComputeLensField(request, field_)) return false;
+    top_ = field_.largest > 0.0 ? field_.largest : 1.0;
+    step_ = kAngleContourStep;
+
+    picture_.setTo(kBackground);
+    HeatMap();
+    Contours();
+    DomainEdge();
+    Marks();
+    ContourLabels();
+    EdgeLabel();
+    Column();
+    ModelPanel();
+    AngleLegend();
+    return true;
+  }
+
+  // The image of the domain's edge: the directions DomainAngle off the axis, in red.
+  void DomainEdge() {
+    domain_ = DomainAngle(c_);
+    if (!(domain_ < kPi)) return;
+    const int thick = std::max(1, static_cast<int>(std::lround(2 * l_.unit)));
+    std::vector<cv::Point> piece;
+    const auto flush = [&]() {
+      if (piece.size() >= 2) cv::polylines(heat_, piece, false, kFold, thick, cv::LINE_AA);
+      piece.clear();
+    };
+    const cv::Rect area(0, 0, heat_.cols, heat_.rows);
+    for (int k = 0; k <= kEdgeAzimuths; ++k) {
+      const double phi = 2.0 * kPi * (k % kEdgeAzimuths) / kEdgeAzimuths;
+      ImagePoint pixel;
+      bool have = false;
+      // The edge itself, or where rounding puts it just outside the domain, the direction
+      // 1e-9 rad inside.
+      for (const double theta : {domain_, domain_ - 1e-9}) {
+        have = PixelOfCameraPoint(c_, std::sin(theta) * std::cos(phi),
+                                  std::sin(theta) * std::sin(phi), std::cos(theta), pixel);
+        if (have) break;
+      }
+      const cv::Point2d d = have ? Display(pixel.x, pixel.y) : cv::Point2d(NAN, NAN);
+      if (!Drawable(d)) {
+        flush();
+        continue;
+      }
+      const cv::Point q(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(d.y)));
+      piece.push_back(q);
+      if (area.contains(q)) edgePoints_.push_back(d);
+    }
+    flush();
+  }
+
+  // The edge's name on it, where it finds room.
+  void EdgeLabel() {
+    if (edgePoints_.empty()) return;
+    const std::string text = "edge " + Short(domain_ * 180.0 / kPi, 4);
+    const std::size_t n = edgePoints_.size();
+    for (std::size_t k = 0; k < 12; ++k) {
+      if (Place(text, edgePoints_[(k * n / 12 + n / 24) % n], kFold)) return;
+    }
+  }
+
+  // The field of view in words.
+  static std::string Degrees(double value) {
+    if (!std::isfinite(value)) return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+  }
+  std::string FieldOfViewText() const {
+    const FieldOfViewAngles fov = FieldOfViewAnglesOf(c_, in_.width, in_.height);
+    return "field of view: horizontal " + Degrees(fov.horizontal) + ", vertical " +
+           Degrees(fov.vertical) + ", diagonal " + Degrees(fov.diagonal) + " deg";
+  }
+
+  void AngleLegend() {
+    std::vector<std::string> lines;
+    std::vector<cv::Scalar> colours;
+    const auto add = [&](const std::string& line, const cv::Scalar& colour) {
+      lines.push_back(line);
+      colours.push_back(colour);
+    };
+    add(FieldOfViewText(), kText);
+    add("colour: angle of each pixel's ray off the axis, 0 to " + Short(field_.largest, 4) +
+            " deg; contours every " + Short(step_, 3) + " deg",
+        kText);
+    if (!(domain_ < kPi)) {
+      add("the model sees up to 180 degrees off the axis: no domain edge", kText);
+    } else if (!edgePoints_.empty()) {
+      add("red: the domain's edge, " + Short(domain_ * 180.0 / kPi, 4) +
+              " deg off the axis; grey: beyond it, no ray",
+          kFold);
+    } else {
+      add("the domain's edge, " + Short(domain_ * 180.0 / kPi, 4) +
+              " deg off the axis, lies beyond the image",
+          kText);
+    }
+    add(PanelKeyText(), kGuide);
+    const FittedText fitted = FitText(lines, l_.legend.size(), l_.text);
+    pen_.Lines(picture_, {0, 0}, fitted, l_.legend.tl(), colours, l_.legend);
+  }
+
+  std::string PanelKeyText() const {
+    std::string text = "right: image radius against angle t, the lens (white) and at its f";
+    for (int p = 0; p < kClassicProjectionCount; ++p) {
+      const auto projection = static_cast<ClassicProjection>(p);
+      text += std::string(p == 0 ? ": " : ", ") + ClassicProjectionName(projection) + " " +
+              ClassicProjectionFormula(projection);
+    }
+    return text;
+  }
+
+  // The radial panel of the models: the lens's image radius against the field angle beside the
+  // classic projections.
+  void ModelPanel() {
+    if (!(domain_ > 0.0)) domain_ = DomainAngle(c_);
+    const cv::Rect& p = panel_;
+    if (p.width < 40 || p.height < 40) return;
+    cv::rectangle(picture_, p, cv::Scalar(20, 20, 20), cv::FILLED);
+    cv::rectangle(picture_, p, kGuide, 1);
+    const cv::Rect inner(p.x + 2, p.y + 2, p.width - 4, p.height - 4);
+    std::vector<cv::Rect> taken;
+    const auto free = [&](const cv::Rect& box) {
+      if ((box & inner) != box) return false;
+      for (const cv::Rect& t : taken) {
+        if ((box & t).area() > 0) return false;
+      }
+      return true;
+    };
+    // The angles shown: a little beyond the image's largest, never beyond the domain.
+    const FieldOfViewAngles fov = FieldOfViewAnglesOf(c_, in_.width, in_.height);
+    const double domain = std::min(domain_, kPi);
+    double thetaMax = std::isfinite(fov.max) ? 1.15 * fov.max * kPi / 180.0 : domain;
+    thetaMax = std::min(domain, std::max(thetaMax, 20.0 * kPi / 180.0));
+    constexpr int kSamples = 240;
+    const RadialCurves curves = RadialCurvesOf(c_, thetaMax, kSamples);
+
+    std::string name = "r(t)";
+    if (curves.haveClosest) {
+      name += "  closest: " + std::string(ClassicProjectionName(curves.closest));
+    }
+    const TextStyle titleStyle = TextStyleAt(0.9 * l_.text.font, false);
+    const FittedText title =
+        FitText({name}, cv::Size(inner.width, 2 * LineHeight(titleStyle)), titleStyle);
+    pen_.Lines(picture_, {0, 0}, title, inner.tl(), {kText}, inner);
+    taken.emplace_back(inner.tl(), title.size);
+    const TextStyle small = TextStyleAt(0.8 * l_.text.font, false);
+    const int lh = LineHeight(small);
+    const int bottomTop = inner.y + inner.height - lh;
+    const cv::Rect plot(p.x + l_.margin, inner.y + title.size.height + 2, p.width - 2 * l_.margin,
+                        bottomTop - 2 - (inner.y + title.size.height + 2));
+    const auto put = [&](const std::string& text, cv::Point topLeft, const cv::Scalar& colour) {
+      const cv::Rect box(topLeft, InkSize(text, small));
+      if (text.empty() || !free(box)) return false;
+      pen_.Line(picture_, {0, 0}, text, OriginAt(topLeft, small), small, colour, inner);
+      taken.push_back(box);
+      return true;
+    };
+    const std::string right = "t " + Short(thetaMax * 180.0 / kPi, 3) + " deg";
+    put("0", cv::Point(plot.x, bottomTop), kGuide);
+    put(right, cv::Point(plot.x + plot.width - InkSize(right, small).width, bottomTop), kGuide);
+    put("edges", cv::Point(plot.x + plot.width / 2 - InkSize("edges", small).width / 2, bottomTop),
+        kEdge);
+    if (plot.width < 10 || plot.height < 10 || curves.theta.empty()) return;
+
+    // Radii along x in pixels; the corner's with its y scaled to x's focal length.
+    const double fx = std::fabs(c_.fx);
+    const double ratio = c_.fy != 0.0 ? std::fabs(c_.fx / c_.fy) : 1.0;
+    const double edges[4] = {std::fabs(c_.cx), std::fabs(in_.width - c_.cx),
+                             std::fabs(c_.cy) * ratio, std::fabs(in_.height - c_.cy) * ratio};
+    const double corner = std::hypot(std::max(edges[0], edges[1]), std::max(edges[2], edges[3]));
+    double high = std::isfinite(corner) ? 1.1 * corner : fx;
+    for (const double r : curves.model) {
+      if (std::isfinite(r)) high = std::max(high, 1.05 * r);
+    }
+    if (!(high > 0.0) || !std::isfinite(high)) return;
+    const auto at = [&](double theta, double r) {
+      return cv::Point(plot.x + static_cast<int>(std::lround(plot.width * theta / thetaMax)),
+                       plot.y + static_cast<int>(std::lround(
+                                    plot.height * (high - std::clamp(r, 0.0, high)) / high)));
+    };
+    // Each curve up to where it leaves the plot; the end of each, for its name.
+    const auto curveOf = [&](const std::vector<double>& values) {
+      std::vector<cv::Point> points;
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        if (!std::isfinite(values[k])) break;
+        points.push_back(at(curves.theta[k], values[k]));
+        if (values[k] > high) break;
+      }
+      return points;
+    };
+    for (const double e : edges) {
+      if (!(e < high)) continue;
+      for (int k = 0; k < kSamples; k += 6) {
+        cv::line(picture_, at(thetaMax * k / kSamples, e), at(thetaMax * (k + 3) / kSamples, e),
+                 kEdge, 1);
+      }
+    }
+    if (std::isfinite(corner) && corner < high) {
+      cv::line(picture_, at(0, corner), at(thetaMax, corner), kCorner, 1);
+      const cv::Point a = at(0, corner);
+      const int h = InkSize("corner", small).height;
+      if (!put("corner", cv::Point(a.x + 2, a.y - 1 - h), kCorner)) {
+        put("corner", cv::Point(a.x + 2, a.y + 2), kCorner);
+      }
+    }
+    if (domain_ <= thetaMax) {
+      cv::line(picture_, at(domain_, 0.0), at(domain_, high), kFold, 1);
+    }
+    std::vector<cv::Point> ends;
+    for (int c = 0; c < kClassicProjectionCount; ++c) {
+      const std::vector<cv::Point> points = curveOf(curves.classic[c]);
+      if (c == static_cast<int>(ClassicProjection::kPerspective)) {
+        for (std::size_t k = 0; k + 1 < points.size(); k += 8) {
+          cv::polylines(picture_,
+                        std::vector<cv::Point>(points.begin() + k,
+                                               points.begin() + std::min(k + 5, points.size())),
+                        false, kClassic[c], 1, cv::LINE_AA);
+        }
+      } else {
+        cv::polylines(picture_, points, false, kClassic[c], 1, cv::LINE_AA);
+      }
+      ends.push_back(points.empty() ? cv::Point(-1, -1) : points.back());
+    }
+    const std::vector<cv::Point> model = curveOf(curves.model);
+    const int thick = std::max(1, static_cast<int>(std::lround(1.5 * l_.unit)));
+    cv::polylines(picture_, model, false, kCurve, thick, cv::LINE_AA);
+    // The classic curves' names at their ends, where they find room.
+    for (int c = 0; c < kClassicProjectionCount; ++c) {
+      const cv::Point e = ends[c];
+      if (e.x < 0) continue;
+      const cv::Size size = InkSize(kClassicShort[c], small);
+      for (const cv::Point topLeft :
+           {e + cv::Point(-size.width - 2, 2), e + cv::Point(-size.width - 2, -size.height - 2),
+            e + cv::Point(2, -size.height / 2), e + cv::Point(2, 2)}) {
+        if (put(kClassicShort[c], topLeft, kClassic[c])) break;
+      }
+    }
+  }
+
   // Display position of image position (u, v), relative to the image's area.
   cv::Point2d Display(double u, double v) const {
     return {u * l_.heat.width / in_.width, v * l_.heat.height / in_.height};
@@ -226,6 +497,12 @@ class LensPainter {
         const double x = (u - c_.cx) / c_.fx;
         const double y = (v - c_.cy) / c_.fy;
         if (fold.folds && !(std::hypot(x, y) <= fold.foldRadius)) continue;
+        if (!brown4_) {
+          ImagePoint model;
+          if (PixelOfCameraPoint(c_, x, y, 1.0, model))
+            arrows.push_back({{u, v}, {model.x, model.y}});
+          continue;
+        }
         const ImagePoint lens = PixelFromNormalized(c_, x, y);
         if (dropped_) {
           arrows.push_back({{lens.x, lens.y}, {lens.x, lens.y}});
@@ -463,11 +740,16 @@ class LensPainter {
   // The column's title, the colour bar with its scale, and below them the radial panel's place.
   void Column() {
     const cv::Rect& col = l_.column;
-    std::vector<std::string> paragraphs{dropped_ ? "dropped terms (px)"
-                                                 : "shift from pinhole (px)"};
+    std::vector<std::string> paragraphs{
+        angle_ ? "field angle (deg)"
+               : (dropped_ ? "dropped terms (px)" : "shift from pinhole (px)")};
     std::vector<cv::Scalar> colours{kText};
-    if (in_.keyHint && !dropped_ && HasDroppedTerms(in_.fileDistortion)) {
+    if (in_.keyHint && !angle_ && !dropped_ && brown4_ && HasDroppedTerms(in_.fileDistortion)) {
       paragraphs.push_back("file has dropped terms (D)");
+      colours.push_back(kGuide);
+    }
+    if (in_.keyHint && (angle_ || !brown4_)) {
+      paragraphs.push_back(angle_ ? "shift from pinhole (A)" : "field angle (A)");
       colours.push_back(kGuide);
     }
     const FittedText title =
@@ -525,6 +807,10 @@ class LensPainter {
   }
 
   void Panel() {
+    if (!brown4_) {
+      ModelPanel();
+      return;
+    }
     const cv::Rect& p = panel_;
     if (p.width < 40 || p.height < 40) return;
     cv::rectangle(picture_, p, cv::Scalar(20, 20, 20), cv::FILLED);
@@ -655,13 +941,21 @@ class LensPainter {
           kText);
       add("arrows: kept model -> full model" + FactorText(), kArrow);
     } else {
-      add("colour: lens position against pinhole position, 0 to " + Short(field_.largest, 3) +
-              " px; " + steps,
-          kText);
+      std::string range = Short(field_.largest, 3) + " px";
+      if (largestShift_ > field_.largest) {
+        range = Short(largestShift_, 3) + " px (the colours stop at " + range + ")";
+      }
+      add("colour: lens position against pinhole position, 0 to " + range + "; " + steps, kText);
       add("arrows: pinhole -> lens position" + FactorText(), kArrow);
     }
     const RadialFold& fold = statement_.fold;
-    if (statement_.foldsInsideImage) {
+    if (!brown4_) {
+      if (HasHatching()) {
+        add("grey: rays 90 degrees or more off the axis, which the pinhole cannot image, or no ray",
+            kText);
+      }
+      add(FieldOfViewText(), kText);
+    } else if (statement_.foldsInsideImage) {
       add("the lens folds back at r = " + Short(fold.foldRadius, 4) + ", image radius " +
               Short(fold.foldImageRadius, 4) + " (red); grey: no ray before the fold",
           kFold);
@@ -690,19 +984,29 @@ class LensPainter {
     return ", drawn at " + Short(arrowFactor_, 3) + "x their true length";
   }
 
+  // Whether some sample of the field has no value.
+  bool HasHatching() const {
+    return static_cast<std::size_t>(cv::countNonZero(field_.valid)) < field_.valid.total();
+  }
+
   const LensPictureInput& in_;
   const CameraModel& c_;
   const Layout& l_;
   cv::Mat& picture_;
   cv::Mat heat_;
   const FoldStatement statement_;
+  const bool angle_;
+  const bool brown4_;
   const bool dropped_;
   LensField& field_;
   double top_ = 1.0;
   double step_ = 1.0;
   double arrowFactor_ = 1.0;
-  std::vector<cv::Rect> taken_;  // the labels and marks on the heat map so far
-  cv::Rect panel_;               // the radial panel, below the colour bar's scale
+  std::vector<cv::Rect> taken_;          // the labels and marks on the heat map so far
+  double largestShift_ = 0.0;            // the largest shift, before the colours' cap
+  double domain_ = 0.0;                  // DomainAngle, once computed
+  std::vector<cv::Point2d> edgePoints_;  // the domain edge's points on the heat map
+  cv::Rect panel_;                       // the radial panel, below the colour bar's scale
   TextPen pen_;
 };
 
@@ -716,8 +1020,17 @@ cv::Size DefaultLensSize(int width, int height) {
   return {std::clamp(w, kMinLensWidth, kMaxLensSide), std::clamp(h, kMinLensHeight, kMaxLensSide)};
 }
 
+cv::Rect LensHeatArea(cv::Size size, int width, int height) {
+  return MakeLayout(size, width, height).heat;
+}
+
+LensView DefaultLensView(const CameraModel& camera) {
+  return camera.lens.id == LensModelId::kBrown4 ? LensView::kShift : LensView::kAngle;
+}
+
 LensPictureInput LensInputOf(const ViewerState& state, bool droppedTerms) {
   LensPictureInput in;
+  in.view = DefaultLensView(state.m_camera);
   in.camera = state.m_camera;
   in.width = state.m_imageWidth;
   in.height = state.m_imageHeight;

@@ -28,6 +28,26 @@
 // The radial curve: r_d(r) = r (1 + k1 r^2 + k2 r^4) in white against the pinhole's r_d = r (grey,
 // dashed), the image's edge radii (cyan) and farthest corner radius (yellow) as horizontal lines,
 // and the fold (red dot) and the turn (red ring) where the map has them.
+//
+// Under a model other than brown4 (CameraModel::lens), the shift is computed only for the pixels
+// whose ray lies less than 90 degrees off the axis, where the pinhole exists (the others hatched),
+// the arrows end where the model images their ray, and the column's lower panel is the radial
+// panel of the field-angle view.
+//
+// The field-angle view (LensView::kAngle; the default under every model but brown4) shows instead:
+//   - the angle off the axis of each pixel's ray (RayOfPixel, AngleOffAxis) as a heat map in
+//     degrees, with white contours every kAngleContourStep degrees, labelled; the pixels without a
+//     ray hatched in grey;
+//   - the image of the domain's edge in red: the directions DomainAngle off the axis along 720
+//     azimuths, projected with PixelOfCameraPoint (where the domain is the whole sphere but the
+//     axis behind, there is no edge: the legend says the lens sees up to 180 degrees);
+//   - the principal point and the image centre, named;
+//   - in the legend, first, the horizontal, vertical and diagonal fields of view in degrees
+//     (geometry/field_of_view.h, to one decimal; "none" where the border pixel has no ray);
+//   - the radial panel: the lens's image radius against the field angle (white) beside the five
+//     classic projections at the same focal length (lens/radial_curves.h), each in its colour,
+//     the image's edge radii (cyan) and its farthest corner (yellow), the domain's edge (red), and
+//     in its title the classic projection the lens is closest to.
 #include <opencv2/core.hpp>
 #include <vector>
 
@@ -45,19 +65,34 @@ constexpr int kMaxLensSide = 8192;
 // up), each side then brought into kMinLens...kMaxLensSide.
 cv::Size DefaultLensSize(int width, int height);
 
+// What the picture shows.
+enum class LensView {
+  kShift,  // the shift from the pinhole (or the dropped terms)
+  kAngle,  // the field angle of each pixel's ray
+};
+
+// The view shown when none is asked for: the shift under brown4, the field angle under the others.
+LensView DefaultLensView(const CameraModel& camera);
+
 // What the picture is drawn from.
 struct LensPictureInput {
-  CameraModel camera;  // fx ... p2 are read
+  CameraModel camera;  // fx ... p2 and the lens are read
   int width = 0;       // the image, pixels
   int height = 0;
   std::vector<double> fileDistortion;  // the calibration file's full coefficients, or empty
   bool droppedTerms = false;           // show the dropped terms (only when the file has some)
-  // Name the key D that shows the dropped terms, when the file has some: in the window, which has
-  // that key, never in a file.
+  // Name the window's keys: D, which shows the dropped terms, when the file has some; A, which
+  // switches between the views, in the field-angle view and under every model but brown4 (whose
+  // default picture stays as it always was). In the window, which has those keys, never in a file.
   bool keyHint = false;
+  LensView view = LensView::kShift;  // the dropped terms are shown only in the shift view
 };
 
-// The input for the camera of a viewer state.
+// The image's area in a picture of size for an image width x height (the field's samples are its
+// pixels).
+cv::Rect LensHeatArea(cv::Size size, int width, int height);
+
+// The input for the camera of a viewer state, in the camera's default view.
 LensPictureInput LensInputOf(const ViewerState& state, bool droppedTerms);
 
 // Draws the picture at size into picture (made CV_8UC3 of that size, its buffer kept when it

@@ -15,6 +15,8 @@ LensWindow::~LensWindow() { Close(); }
 void LensWindow::Open(const QPoint& firstPlace) {
   open_ = true;
   haveShown_ = false;  // a window made anew shows nothing yet
+  view_ = DefaultLensView(state_.m_camera);
+  viewModel_ = state_.m_camera.lens.id;
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   Redraw();
   if (!placed_ && window_ != nullptr) {
@@ -42,6 +44,10 @@ bool LensWindow::SameAsShown(cv::Size size) const {
   const LensPictureInput& s = shown_.input;
   const CameraModel& a = state_.m_camera;
   const CameraModel& b = s.camera;
+  if (a.lens.id != b.lens.id || a.lens.count != b.lens.count || view_ != s.view) return false;
+  for (int k = 0; k < a.lens.count && k < kMaxLensParameters; ++k) {
+    if (a.lens.params[k] != b.lens.params[k]) return false;
+  }
   return size == shown_.size && state_.m_imageWidth == s.width &&
          state_.m_imageHeight == s.height && droppedTerms_ == s.droppedTerms &&
          state_.m_fileDistortion == s.fileDistortion && a.fx == b.fx && a.fy == b.fy &&
@@ -52,10 +58,15 @@ bool LensWindow::SameAsShown(cv::Size size) const {
 void LensWindow::Redraw() {
   if (!open_) return;
   if (!HasDroppedTerms(state_.m_fileDistortion)) droppedTerms_ = false;
+  if (state_.m_camera.lens.id != viewModel_) {
+    viewModel_ = state_.m_camera.lens.id;
+    view_ = DefaultLensView(state_.m_camera);
+  }
   const cv::Size size = PictureSize();
   if (SameAsShown(size) && window_ != nullptr) return;
   LensPictureInput input = LensInputOf(state_, droppedTerms_);
-  input.keyHint = true;  // this window has the key D
+  input.view = view_;
+  input.keyHint = true;  // this window has the keys D and A
   // A camera the picture cannot be drawn for keeps the last picture.
   if (!DrawLens(input, size, picture_, field_)) {
     if (picture_.empty()) return;
@@ -73,12 +84,22 @@ void LensWindow::Redraw() {
 
 void LensWindow::ToggleDroppedTerms() {
   if (!HasDroppedTerms(state_.m_fileDistortion)) return;
-  droppedTerms_ = !droppedTerms_;
+  if (view_ != LensView::kShift) {
+    view_ = LensView::kShift;  // the dropped terms are a shift
+    droppedTerms_ = true;
+  } else {
+    droppedTerms_ = !droppedTerms_;
+  }
   Redraw();
 }
 
 bool LensWindow::DroppedTermsShown() const {
-  return droppedTerms_ && HasDroppedTerms(state_.m_fileDistortion);
+  return droppedTerms_ && view_ == LensView::kShift && HasDroppedTerms(state_.m_fileDistortion);
+}
+
+void LensWindow::ToggleView() {
+  view_ = view_ == LensView::kShift ? LensView::kAngle : LensView::kShift;
+  Redraw();
 }
 
 bool LensWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -92,7 +113,14 @@ bool LensWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !open_ || window_ == nullptr) return false;
   if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() != Qt::Key_D || key->modifiers() != Qt::NoModifier) return false;
-  ToggleDroppedTerms();
-  return true;
+  if (key->modifiers() != Qt::NoModifier) return false;
+  if (key->key() == Qt::Key_D) {
+    ToggleDroppedTerms();
+    return true;
+  }
+  if (key->key() == Qt::Key_A) {
+    ToggleView();
+    return true;
+  }
+  return false;
 }

@@ -7,7 +7,10 @@
 // intrinsics, the image size, the calibration file's coefficients or the dropped-terms switch (a
 // navigation key, which moves the camera but not its lens, costs a comparison). Key D in the
 // window switches between the lens and the dropped terms, when the camera came from a calibration
-// file whose higher terms were dropped. The navigation keys and F1 to F5 reach the dialog from
+// file whose higher terms were dropped. Key A switches between the two views of the lens: the
+// shift from the pinhole and the field angle (lens/lens_picture.h); the window opens in the
+// model's default view (the shift under brown4, the field angle under the others) and returns to
+// it when the lens model changes. The navigation keys and F1 to F5 reach the dialog from
 // this window as from the window "image". Its close box closes it for good: only Open brings it
 // back.
 #include <QObject>
@@ -33,8 +36,9 @@ class LensWindow : public QObject {
   ~LensWindow() override;
 
   bool IsOpen() const { return open_; }
-  // Opens the window and draws. The first time, the window is placed with its frame's top-left
-  // corner at firstPlace (a window manager may still place it its own way).
+  // Opens the window in the default view of the camera's model and draws. The first time, the
+  // window is placed with its frame's top-left corner at firstPlace (a window manager may still
+  // place it its own way).
   void Open(const QPoint& firstPlace);
   // Closes and destroys the window.
   void Close();
@@ -44,6 +48,9 @@ class LensWindow : public QObject {
   // Key D: the dropped terms instead of the lens, or back; nothing when there are none.
   void ToggleDroppedTerms();
   bool DroppedTermsShown() const;
+  // Key A: the other view; D shows the dropped terms in the shift view only.
+  void ToggleView();
+  LensView View() const { return view_; }
 
   // The picture's size for the state's image.
   cv::Size PictureSize() const;
@@ -72,6 +79,8 @@ class LensWindow : public QObject {
   bool open_ = false;
   bool placed_ = false;
   bool droppedTerms_ = false;
+  LensView view_ = LensView::kShift;
+  LensModelId viewModel_ = LensModelId::kBrown4;  // the model view_ was chosen under
   bool haveShown_ = false;
   Shown shown_;
   long draws_ = 0;

@@ -57,7 +57,8 @@ constexpr const char* kKeyHelp =
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
-    "F4\topen or close the lens distortion (D in it: the terms a calibration file lost)\n"
+    "F4\topen or close the lens distortion (A in it: the field angle or the shift; D: the "
+    "terms a calibration file lost)\n"
     "F5\topen or close the calibration study\n"
     "Enter runs \"Set\"; Escape ends the program.";
 

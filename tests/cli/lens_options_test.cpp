@@ -165,6 +165,50 @@ TEST(LensOptions, TheDroppedTermsOfAFileAndNoHintOfAKey) {
   EXPECT_TRUE(qvtest::SameImage(cv::imread("s.png", cv::IMREAD_UNCHANGED), written));
 }
 
+TEST(LensOptions, TheFieldAngleViewAndTheDefaultViewOfEachModel) {
+  TempWorkDir dir;
+  WriteCamera("four.yml", {0.0, 0.0, 0.0, 0.0});
+  ViewerState brown4 = StateOfFile("four.yml");
+  ViewerState fisheye = brown4;
+  const double k[4] = {0.0, 0.0, 0.0, 0.0};
+  ApplyLensModel(fisheye, LensModelId::kFisheye, 4, k);
+  const auto picture = [](const ViewerState& state, LensView view) {
+    LensPictureInput in = LensInputOf(state, false);
+    in.view = view;
+    cv::Mat out;
+    EXPECT_TRUE(DrawLens(in, {320, 240}, out));
+    return out;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    const ViewerState* state;
+    LensView view;
+  };
+  const Case cases[] = {
+      {{"--camera", "four.yml", "--lens", "l.png"}, &brown4, LensView::kShift},
+      {{"--camera", "four.yml", "--lens-view", "angle", "--lens", "l.png"},
+       &brown4,
+       LensView::kAngle},
+      {{"--camera", "four.yml", "--lens-model", "fisheye:0,0,0,0", "--lens", "l.png"},
+       &fisheye,
+       LensView::kAngle},
+      {{"--camera", "four.yml", "--lens-model", "fisheye:0,0,0,0", "--lens-view", "shift", "--lens",
+        "l.png"},
+       &fisheye,
+       LensView::kShift},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 3]);
+    std::remove("l.png");
+    const CliRun run = RunArgs(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(
+        qvtest::SameImage(cv::imread("l.png", cv::IMREAD_UNCHANGED), picture(*c.state, c.view)));
+  }
+  EXPECT_FALSE(
+      qvtest::SameImage(picture(fisheye, LensView::kAngle), picture(fisheye, LensView::kShift)));
+}
+
 TEST(LensOptions, TheDroppedViewIsRefusedWithoutDroppedTermsBeforeAnythingIsWritten) {
   TempWorkDir dir;
   WriteCamera("four.yml", {-0.2, 0.05, 0.001, 0.0});
@@ -180,7 +224,7 @@ TEST(LensOptions, TheDroppedViewIsRefusedWithoutDroppedTermsBeforeAnythingIsWrit
       {{"--camera", "zero_k3.yml", "--lens-view", "dropped", "--lens", "l.png", "--render",
         "r.png"},
        "'zero_k3.yml' has no terms beyond"},
-      {{"--lens-view", "Dropped", "--lens", "l.png"}, "--lens-view needs shift or dropped"},
+      {{"--lens-view", "Dropped", "--lens", "l.png"}, "--lens-view needs shift, angle or dropped"},
       {{"--camera", "four.yml", "--lens-view", "shift", "--render", "r.png"},
        "--lens-view shapes only --lens"},
   };

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/lens_projection.h"
 #include "lens/lens_picture.h"
 #include "lens/picture_text.h"
 
@@ -109,6 +110,29 @@ std::vector<Lens> Lenses() {
   lenses.push_back({"a file with a k3, the window's hint", dropped});
   dropped.droppedTerms = true;
   lenses.push_back({"the dropped terms", dropped});
+  // The field-angle view, under brown4 and the other models, and their shift.
+  LensPictureInput angle = Camera(-0.25);
+  angle.view = LensView::kAngle;
+  angle.keyHint = true;
+  lenses.push_back({"brown4's field angle, folding, the window's hint", angle});
+  const auto model = [](LensModelId id, std::vector<double> params, LensView view) {
+    LensPictureInput in = Camera(0.0);
+    in.camera.fx = in.camera.fy = 200.0;
+    SetLensModel(in.camera, id, static_cast<int>(params.size()), params.data());
+    in.view = view;
+    return in;
+  };
+  lenses.push_back({"equidistant fisheye, field angle",
+                    model(LensModelId::kFisheye, {0, 0, 0, 0}, LensView::kAngle)});
+  LensPictureInput fisheyeShift = model(LensModelId::kFisheye, {0, 0, 0, 0}, LensView::kShift);
+  fisheyeShift.keyHint = true;
+  lenses.push_back({"equidistant fisheye, shift, the window's hint", fisheyeShift});
+  lenses.push_back({"eucm, the domain's edge inside the image",
+                    model(LensModelId::kEucm, {0.9, 1.2}, LensView::kAngle)});
+  LensPictureInput offModel = model(LensModelId::kDoubleSphere, {-0.2, 0.6}, LensView::kAngle);
+  offModel.camera.cx = -300.0;
+  lenses.push_back({"double sphere, principal point off the image", offModel});
+  lenses.push_back({"fov, shift", model(LensModelId::kFov, {1.5}, LensView::kShift)});
   return lenses;
 }
 
@@ -165,21 +189,37 @@ TEST(LensText, EveryTextStaysInItsRegionAtEverySizeForEveryLens) {
       const std::vector<PlacedText> texts = CheckTexts(lens.input, size);
       // What the picture says is still said, if shorter: the legend's first line, the title.
       EXPECT_TRUE(HasTextStarting(texts, "colour")) << "no legend";
-      EXPECT_TRUE(HasTextStarting(texts, lens.input.droppedTerms ? "dropped" : "shift"))
-          << "no title";
+      const char* title = lens.input.view == LensView::kAngle
+                              ? "field angle"
+                              : (lens.input.droppedTerms ? "dropped" : "shift");
+      EXPECT_TRUE(HasTextStarting(texts, title)) << "no title";
       const bool centred = lens.input.camera.cx == lens.input.width / 2.0 &&
                            lens.input.camera.cy == lens.input.height / 2.0;
       if (centred && lens.input.width == 640) {
         EXPECT_TRUE(HasTextStarting(texts, "principal point")) << "the principal point unnamed";
       }
-      EXPECT_EQ(HasTextStarting(texts, "file has"), lens.input.keyHint && !lens.input.droppedTerms);
+      EXPECT_EQ(HasTextStarting(texts, "file has"),
+                lens.input.keyHint && !lens.input.droppedTerms &&
+                    lens.input.view == LensView::kShift && !lens.input.fileDistortion.empty());
+      // Key A is named in the field-angle view and under the other models.
+      const bool brown4 = lens.input.camera.lens.id == LensModelId::kBrown4;
+      // (wrapped where the column is narrow: its first words)
+      EXPECT_EQ(HasTextStarting(texts,
+                                lens.input.view == LensView::kAngle ? "shift from" : "field angle"),
+                lens.input.keyHint && (lens.input.view == LensView::kAngle || !brown4));
+      if (lens.input.view == LensView::kAngle && size.height >= 480 && size.width >= 640) {
+        EXPECT_TRUE(HasTextStarting(texts, "field of view")) << "no fields of view";
+      }
     }
   }
 }
 
 TEST(LensText, TheLargestPictureToo) {
   for (const Lens& lens : Lenses()) {
-    if (std::string(lens.name) != "folds inside") continue;
+    if (std::string(lens.name) != "folds inside" &&
+        std::string(lens.name) != "equidistant fisheye, field angle") {
+      continue;
+    }
     SCOPED_TRACE(lens.name);
     CheckTexts(lens.input, {8192, 8192});
   }

@@ -14,10 +14,12 @@
 #include <opencv2/core.hpp>
 
 #include "lens/lens_picture.h"
+#include "settings/settings_file.h"
 #include "support/image_support.h"
 #include "ui/control_ids.h"
 #include "ui/lens_window.h"
 #include "ui_test_support.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -26,8 +28,12 @@ class LensWindowTest : public DialogTest {
   void TearDown() override { dlg_.reset(); }
 
   cv::Mat Expected(bool dropped) const {
+    return Expected(dropped, DefaultLensView(State().m_camera));
+  }
+  cv::Mat Expected(bool dropped, LensView view) const {
     cv::Mat picture;
     LensPictureInput input = LensInputOf(State(), dropped);
+    input.view = view;
     input.keyHint = true;
     EXPECT_TRUE(
         DrawLens(input, DefaultLensSize(State().m_imageWidth, State().m_imageHeight), picture));
@@ -145,6 +151,41 @@ TEST_F(LensWindowTest, KeyDShowsTheTermsACalibrationFileLost) {
   EXPECT_TRUE(State().m_fileDistortion.empty());
   EXPECT_FALSE(dlg_->Lens().DroppedTermsShown());
   EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false)));
+}
+
+TEST_F(LensWindowTest, KeyASwitchesBetweenTheShiftAndTheFieldAngle) {
+  Open();
+  dlg_->ToggleLens();
+  ASSERT_TRUE(dlg_->LensOpen());
+  // brown4: the shift first, as it always was; A shows the field angle and A again the shift.
+  EXPECT_EQ(dlg_->Lens().View(), LensView::kShift);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false, LensView::kShift)));
+  KeyInLens(Qt::Key_A);
+  EXPECT_EQ(dlg_->Lens().View(), LensView::kAngle);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false, LensView::kAngle)));
+  EXPECT_FALSE(qvtest::SameImage(Expected(false, LensView::kAngle), Expected(false)));
+  KeyInLens(Qt::Key_A);
+  EXPECT_EQ(dlg_->Lens().View(), LensView::kShift);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false, LensView::kShift)));
+
+  // Another model (from the settings file) opens in the field angle; A shows its shift from the
+  // pinhole.
+  dlg_.reset();
+  ViewerState fisheyeState;
+  const double fisheye[4] = {0.0, 0.0, 0.0, 0.0};
+  ApplyLensModel(fisheyeState, LensModelId::kFisheye, 4, fisheye);
+  ASSERT_TRUE(SaveSettings(fisheyeState));
+  Open();
+  ASSERT_EQ(State().m_camera.lens.id, LensModelId::kFisheye);
+  dlg_->ToggleLens();
+  ASSERT_TRUE(dlg_->LensOpen());
+  EXPECT_EQ(dlg_->Lens().View(), LensView::kAngle);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false, LensView::kAngle)));
+  const long draws = dlg_->Lens().Draws();
+  KeyInLens(Qt::Key_A);
+  EXPECT_EQ(dlg_->Lens().View(), LensView::kShift);
+  EXPECT_EQ(dlg_->Lens().Draws(), draws + 1);
+  EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(), Expected(false, LensView::kShift)));
 }
 
 TEST_F(LensWindowTest, TheKeyNoteNamesF4) {
