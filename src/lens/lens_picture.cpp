@@ -238,8 +238,11 @@ class LensPainter {
   }
   std::string FieldOfViewText() const {
     const FieldOfViewAngles fov = FieldOfViewAnglesOf(c_, in_.width, in_.height);
+    const bool missing = !std::isfinite(fov.horizontal) || !std::isfinite(fov.vertical) ||
+                         !std::isfinite(fov.diagonal);
     return "field of view: horizontal " + Degrees(fov.horizontal) + ", vertical " +
-           Degrees(fov.vertical) + ", diagonal " + Degrees(fov.diagonal) + " deg";
+           Degrees(fov.vertical) + ", diagonal " + Degrees(fov.diagonal) + " deg" +
+           (missing ? " (none: a border pixel without a ray)" : "");
   }
 
   void AngleLegend() {
@@ -254,7 +257,10 @@ class LensPainter {
             " deg; contours every " + Short(step_, 3) + " deg",
         kText);
     if (!(domain_ < kPi)) {
-      add("the model sees up to 180 degrees off the axis: no domain edge", kText);
+      add(cv::countNonZero(field_.valid) < field_.valid.rows * field_.valid.cols
+              ? "the model sees up to 180 degrees off the axis; grey: no ray"
+              : "the model sees up to 180 degrees off the axis: no domain edge",
+          kText);
     } else if (!edgePoints_.empty()) {
       add("red: the domain's edge, " + Short(domain_ * 180.0 / kPi, 4) +
               " deg off the axis; grey: beyond it, no ray",
