@@ -6,7 +6,7 @@
 #
 #   bash scripts/pictures.sh [OUT_DIR]      (default: docs/pictures)
 #
-# Files in OUT_DIR named like the guide's pictures (a_... to e_...) that this script no longer
+# Files in OUT_DIR named like the guide's pictures (a_... to f_...) that this script no longer
 # makes are removed.
 #
 # Environment:
@@ -125,8 +125,22 @@ cp "$root/examples/wide_camera.yml" "$work/wide_camera.yml"
 sed 's/^quorvista: //' "$work/note.txt" > "$out/e_camera_note.txt"
 note e_camera_image.png e_camera_lens.png e_camera_note.txt
 
+# (f) A fisheye sees behind itself: the camera in the middle of the box, level with a slight tilt
+# down; first a pinhole, then the equidistant fisheye at the same focal length (183 degrees across),
+# then at fx = fy = 120, where it sees every corner of the box, the four behind it included.
+settings inside   2   0.5  0.5 0.5  0  -10    200 200 320 240  0     0  0  0  640 480
+settings inside120 2  0.5  0.5 0.5  0  -10    120 120 320 240  0     0  0  0  640 480
+quorvista --settings inside.cfg --render "$out/f_inside_pinhole.png"
+quorvista --settings inside.cfg --lens-model fisheye:0,0,0,0 --render "$out/f_inside_fisheye.png" \
+  --overview "$out/f_inside_overview.png" --observer "$near_observer" \
+  --lens "$out/f_inside_lens.png" --lens-size "$lens_size"
+quorvista --settings inside120.cfg --lens-model fisheye:0,0,0,0 --world-labels \
+  --render "$out/f_whole_box.png" --lens "$out/f_whole_box_lens.png" --lens-size "$lens_size"
+note f_inside_pinhole.png f_inside_fisheye.png f_inside_overview.png f_inside_lens.png \
+  f_whole_box.png f_whole_box_lens.png
+
 # A picture of an earlier version of this script that it no longer makes would mislead: remove it.
-for file in "$out"/[a-e]_*; do
+for file in "$out"/[a-f]_*; do
   [[ -e "$file" ]] || continue
   name=$(basename "$file")
   if [[ " ${made[*]} " != *" $name "* ]]; then
