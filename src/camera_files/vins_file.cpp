@@ -49,9 +49,14 @@ std::string ReadFields(const cv::FileNode& root, const Field* fields, int count)
 
 FileVerdict Read(const cv::FileNode& root, std::vector<FileCamera>& cameras, std::string& reason) {
   if (!root.isMap()) return FileVerdict::kNotThisFormat;
-  const cv::FileNode projection = NodeAt(root, "projection_parameters");
-  const bool hasModel = !NodeAt(root, "model_type").empty();
-  if (!hasModel && !projection.isMap()) return FileVerdict::kNotThisFormat;
+  // model_type is a common name: it marks a camodocal file only with one of camodocal's models.
+  std::string named;
+  const bool camodocalModel = NodeString(root, "model_type", named) == NodeField::kFound &&
+                              (Upper(named) == "PINHOLE" || Upper(named) == "KANNALA_BRANDT" ||
+                               Upper(named) == "MEI" || Upper(named) == "SCARAMUZZA");
+  if (!camodocalModel && !NodeAt(root, "projection_parameters").isMap()) {
+    return FileVerdict::kNotThisFormat;
+  }
 
   FileCamera camera;
   std::string model = "MEI";

@@ -24,7 +24,8 @@
 #include "camera_files/file_camera.h"
 
 // Reads the camera of a camodocal YAML parsed by cv::FileStorage. kNotThisFormat unless the
-// top-level map has model_type or a projection_parameters map. cameras is set only on kRead
+// top-level map has a projection_parameters map, or a model_type naming one of camodocal's models
+// (PINHOLE, KANNALA_BRANDT, MEI, SCARAMUZZA). cameras is set only on kRead
 // (one camera); never throws.
 FileVerdict ReadVinsCameras(const cv::FileNode& root, std::vector<FileCamera>& cameras,
                             std::string& reason);

@@ -331,4 +331,18 @@ TEST(VinsFile, RefusesWhatItCannotShowInOneLine) {
   }
 }
 
+// model_type is a common key: a file that uses it for something else is left to other readers.
+TEST(VinsFile, LeavesOtherUsesOfModelTypeAlone) {
+  for (const char* text : {"%YAML:1.0\nmodel_type: transformer\nlayers: 12\n",
+                           "%YAML:1.0\nmodel_type: 3\n", "%YAML:1.0\nmodel_type: [1, 2]\n"}) {
+    SCOPED_TRACE(text);
+    qvtest::Storage storage;
+    ASSERT_TRUE(qvtest::ParseStorage(text, storage));
+    std::vector<FileCamera> cameras = qvtest::Untouched();
+    std::string reason;
+    EXPECT_EQ(ReadVinsCameras(storage.root(), cameras, reason), FileVerdict::kNotThisFormat);
+    EXPECT_TRUE(qvtest::IsUntouched(cameras));
+  }
+}
+
 }  // namespace
