@@ -1,8 +1,9 @@
 #pragma once
 // Basalt's calibration.json: the cereal JSON archive of basalt::Calibration.
 //
-// Layout (Basalt's calib_io.cpp and the headers of basalt-headers include/basalt/camera/, as its
-// sample data/euroc_ds_calib.json writes it):
+// Layout (basalt-headers include/basalt/serialization/headers_serialization.h, the cereal
+// save/load of Calibration and of each camera, with the type names of the getName() of
+// include/basalt/camera/*.hpp; Basalt's sample data/euroc_ds_calib.json):
 //   { "value0": { "T_imu_cam": [...], "intrinsics": [ { "camera_type": TYPE,
 //       "intrinsics": { NAME: number, ... } }, ... ], "resolution": [ [w, h], ... ], ... } }
 // The camera types and their fields, and the program's model of each:
