@@ -1,5 +1,6 @@
 #pragma once
-// The solver settings every fit of this folder shares: dense QR, one thread (the same answer on
+// The solver settings every fit of this folder shares: dense normal equations (a dozen
+// parameters at most against thousands of residuals), one thread (the same answer on
 // every run), a bounded number of iterations, and nothing printed.
 #include <ceres/ceres.h>
 

@@ -2,6 +2,8 @@
 
 #include <ceres/ceres.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -20,55 +22,61 @@ struct Sample {
   double v;
 };
 
-// The residual of one pixel: where the target puts its ray, minus the pixel. A ray the formula
-// cannot image costs kMissPenalty pixels along each axis, so that pushing rays out of the target's
-// reach never pays.
+// The residuals of a run of pixels: where the target puts each one's ray, minus the pixel. A ray
+// the formula cannot image costs kMissPenalty pixels along each axis, so that pushing rays out of
+// the target's reach never pays. Pixels go to the solver kChunk at a time: one residual block per
+// pixel would spend most of each iteration on the solver's bookkeeping of blocks.
 constexpr double kMissPenalty = 1e3;
+constexpr std::size_t kChunk = 64;
 
 template <int kCount>
-struct PixelResidual {
+struct PixelResiduals {
   LensModelId id;
-  Sample sample;
+  std::vector<Sample> samples;
 
   template <typename T>
   bool operator()(const T* intrinsics, const T* params, T* residual) const {
-    T pixel[2];
-    const T ray[3] = {T(sample.ray[0]), T(sample.ray[1]), T(sample.ray[2])};
     using std::isfinite;
-    if (!lens_formulas::LensPixel(id, kCount, intrinsics, params, ray, pixel) ||
-        !isfinite(pixel[0]) || !isfinite(pixel[1])) {
-      residual[0] = T(kMissPenalty);
-      residual[1] = T(kMissPenalty);
-      return true;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const Sample& sample = samples[i];
+      T pixel[2];
+      T* r = residual + 2 * i;
+      if (!lens_formulas::LensPixel(id, kCount, intrinsics, params, sample.ray, pixel) ||
+          !isfinite(pixel[0]) || !isfinite(pixel[1])) {
+        r[0] = T(kMissPenalty);
+        r[1] = T(kMissPenalty);
+        continue;
+      }
+      r[0] = pixel[0] - sample.u;
+      r[1] = pixel[1] - sample.v;
     }
-    residual[0] = pixel[0] - sample.u;
-    residual[1] = pixel[1] - sample.v;
     return true;
   }
 };
 
 template <int kCount>
-ceres::CostFunction* MakeCost(LensModelId id, const Sample& sample) {
-  return new ceres::AutoDiffCostFunction<PixelResidual<kCount>, 2, 4, kCount>(
-      new PixelResidual<kCount>{id, sample});
+ceres::CostFunction* MakeCost(LensModelId id, std::vector<Sample> samples) {
+  const int residuals = static_cast<int>(2 * samples.size());
+  return new ceres::AutoDiffCostFunction<PixelResiduals<kCount>, ceres::DYNAMIC, 4, kCount>(
+      new PixelResiduals<kCount>{id, std::move(samples)}, residuals);
 }
 
-ceres::CostFunction* CostOf(LensModelId id, int count, const Sample& sample) {
+ceres::CostFunction* CostOf(LensModelId id, int count, std::vector<Sample> samples) {
   switch (count) {
     case 1:
-      return MakeCost<1>(id, sample);
+      return MakeCost<1>(id, std::move(samples));
     case 2:
-      return MakeCost<2>(id, sample);
+      return MakeCost<2>(id, std::move(samples));
     case 4:
-      return MakeCost<4>(id, sample);
+      return MakeCost<4>(id, std::move(samples));
     case 5:
-      return MakeCost<5>(id, sample);
+      return MakeCost<5>(id, std::move(samples));
     case 8:
-      return MakeCost<8>(id, sample);
+      return MakeCost<8>(id, std::move(samples));
     case 12:
-      return MakeCost<12>(id, sample);
+      return MakeCost<12>(id, std::move(samples));
     case 14:
-      return MakeCost<14>(id, sample);
+      return MakeCost<14>(id, std::move(samples));
     default:
       return nullptr;
   }
@@ -208,6 +216,65 @@ bool MeasureFit(const CameraModel& source, const CameraModel& fitted, int width,
   return true;
 }
 
+namespace {
+
+// The iterations every start runs before the most promising is chosen, and the largest error (px)
+// of a fit that the other starts need not try to beat.
+constexpr int kScreenIterations = 10;
+constexpr std::size_t kScreenStride = 4;
+constexpr double kSettledPixels = 0.1;
+
+// One start on its way: the parameters so far and, when usable, their measured fit.
+struct Attempt {
+  std::array<double, 4> intrinsics;
+  std::vector<double> params;
+  bool usable = false;
+  bool converged = false;
+  LensFit fit;
+};
+
+// Runs the solver from the attempt's parameters for at most iterations more, and measures the
+// result; usable is false when the solver fails or leaves no lens of the model.
+void Advance(const CameraModel& source, int width, int height, const FitRequest& request,
+             const std::vector<Sample>& samples, int iterations, Attempt& attempt) {
+  const LensModelId id = request.model;
+  attempt.usable = false;
+  double* intrinsics = attempt.intrinsics.data();
+  double* params = attempt.params.data();
+  ceres::Problem problem;
+  for (std::size_t first = 0; first < samples.size(); first += kChunk) {
+    const std::size_t last = std::min(samples.size(), first + kChunk);
+    problem.AddResidualBlock(
+        CostOf(id, request.count,
+               std::vector<Sample>(samples.begin() + first, samples.begin() + last)),
+        nullptr, intrinsics, params);
+  }
+  SetBounds(problem, id, params);
+  ceres::Solver::Summary summary;
+  SolveQuietly(problem, iterations, summary);
+  if (!summary.IsSolutionUsable()) return;
+  std::string problemText;
+  if (!CheckLensParameters(id, request.count, params, problemText)) return;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(intrinsics[i])) return;
+  }
+  if (!(intrinsics[0] != 0.0) || !(intrinsics[1] != 0.0)) return;
+  CameraModel fitted = source;
+  fitted.fx = intrinsics[0];
+  fitted.fy = intrinsics[1];
+  fitted.cx = intrinsics[2];
+  fitted.cy = intrinsics[3];
+  SetLensModel(fitted, id, request.count, params);
+  LensFit measured;
+  measured.converged = summary.termination_type == ceres::CONVERGENCE;
+  if (!MeasureFit(source, fitted, width, height, request, measured)) return;
+  attempt.fit = measured;
+  attempt.converged = measured.converged;
+  attempt.usable = true;
+}
+
+}  // namespace
+
 bool FitLensModel(const CameraModel& source, int width, int height, const FitRequest& request,
                   LensFit& fit, std::string& message) {
   const LensModelId id = request.model;
@@ -234,36 +301,34 @@ bool FitLensModel(const CameraModel& source, int width, int height, const FitReq
     message = "no pixel of the region has a ray to fit";
     return false;
   }
+  // Every start runs a few iterations; the most promising is then solved to the end, and the
+  // others too only when it leaves misses or errors above a tenth of a pixel.
+  // The screening sees every kScreenStride-th pixel.
+  std::vector<Sample> screen;
+  for (std::size_t i = 0; i < samples.size(); i += kScreenStride) screen.push_back(samples[i]);
+  std::vector<Attempt> attempts;
+  for (const std::vector<double>& start : StartsOf(id, request.count)) {
+    Attempt attempt;
+    attempt.intrinsics = {source.fx, source.fy, source.cx, source.cy};
+    attempt.params = start;
+    Advance(source, width, height, request, screen, kScreenIterations, attempt);
+    attempt.converged = false;  // on the screening's pixels only
+    attempts.push_back(std::move(attempt));
+  }
+  std::sort(attempts.begin(), attempts.end(), [](const Attempt& a, const Attempt& b) {
+    if (a.usable != b.usable) return a.usable;
+    return a.usable && Better(a.fit, b.fit);
+  });
   bool found = false;
   LensFit best;
-  for (const std::vector<double>& start : StartsOf(id, request.count)) {
-    double intrinsics[4] = {source.fx, source.fy, source.cx, source.cy};
-    std::vector<double> params = start;
-    ceres::Problem problem;
-    for (const Sample& sample : samples) {
-      problem.AddResidualBlock(CostOf(id, request.count, sample), nullptr, intrinsics,
-                               params.data());
-    }
-    SetBounds(problem, id, params.data());
-    ceres::Solver::Summary summary;
-    SolveQuietly(problem, request.maxIterations, summary);
-    if (!summary.IsSolutionUsable()) continue;
-    std::string problemText;
-    if (!CheckLensParameters(id, request.count, params.data(), problemText)) continue;
-    bool finite = true;
-    for (double value : intrinsics) finite = finite && std::isfinite(value);
-    if (!finite || !(intrinsics[0] != 0.0) || !(intrinsics[1] != 0.0)) continue;
-    CameraModel fitted = source;
-    fitted.fx = intrinsics[0];
-    fitted.fy = intrinsics[1];
-    fitted.cx = intrinsics[2];
-    fitted.cy = intrinsics[3];
-    SetLensModel(fitted, id, request.count, params.data());
-    LensFit candidate;
-    candidate.converged = summary.termination_type == ceres::CONVERGENCE;
-    if (!MeasureFit(source, fitted, width, height, request, candidate)) continue;
-    if (!found || Better(candidate, best)) {
-      best = candidate;
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    Attempt& attempt = attempts[i];
+    if (!attempt.usable) break;
+    if (i > 0 && best.misses == 0 && best.max <= kSettledPixels) break;
+    Advance(source, width, height, request, samples, request.maxIterations, attempt);
+    if (!attempt.usable) continue;
+    if (!found || Better(attempt.fit, best)) {
+      best = attempt.fit;
       found = true;
     }
   }

@@ -8,7 +8,9 @@
 // when that ray's angle off the axis is at most maxAngleDeg. Each such pixel asks the target to
 // project its ray onto it. The fit starts from the source's fx, fy, cx, cy with the target's
 // parameters at zero distortion, and from a few other starts of the target's shape parameters
-// (xi, alpha, k1, w); the start that ends best is kept (fewest misses, then the smallest rms).
+// (xi, alpha, k1, w). Every start first runs a few iterations on every fourth of those pixels;
+// the most promising (fewest misses, then the smallest rms) is solved to the end on all of them,
+// and the others too unless it leaves no miss and no error above 0.1 px; the best is kept.
 //
 // The figures are measured afterwards with the program's own PixelOfCameraPoint of the fitted
 // camera, not with the solver's residuals: a pixel whose ray the fitted camera cannot image (out

@@ -6,8 +6,9 @@
 // only where a formula has no value (a denominator at or below 0).
 //
 // intrinsics: fx, fy, cx, cy. params: the model's parameters in its row's order (count of them).
-// ray: a direction in the camera frame (any length, not the centre). Every argument has the
-// scalar type, so that a ray may carry derivatives too (a fitted rotation).
+// ray: a direction in the camera frame (any length, not the centre), of the scalar type R: plain
+// doubles for a fit of the lens (whose rays are fixed), the parameters' type when the ray carries
+// derivatives too (a fitted rotation).
 #include <cmath>
 
 #include "geometry/lens_model.h"
@@ -34,9 +35,9 @@ void DistortFour(const T* k, T& x, T& y) {
 // OpenCV's full model on the pinhole point (x, y), count terms (4, 5, 8, 12 or 14): radial,
 // tangential, thin prism, then the sensor tilt (applied whenever there are 14 terms, so that its
 // angles have a derivative at 0).
-template <typename T>
-void OpenCVImage(const T* p, int count, const T& x, const T& y, T& mx, T& my) {
-  const T r2 = x * x + y * y;
+template <typename T, typename R>
+void OpenCVImage(const T* p, int count, const R& x, const R& y, T& mx, T& my) {
+  const R r2 = x * x + y * y;
   T radial = (p[0] * r2 + 1.0) + (p[1] * r2) * r2;
   if (count >= 5) radial = radial + ((p[4] * r2) * r2) * r2;
   if (count >= 8)
@@ -70,18 +71,18 @@ void OpenCVImage(const T* p, int count, const T& x, const T& y, T& mx, T& my) {
 
 // The pixel of the direction ray under model id with count parameters; false where the formula
 // has no value.
-template <typename T>
-bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, const T* ray,
+template <typename T, typename R>
+bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, const R* ray,
                T* pixel) {
-  const T& X = ray[0];
-  const T& Y = ray[1];
-  const T& Z = ray[2];
+  const R& X = ray[0];
+  const R& Y = ray[1];
+  const R& Z = ray[2];
   T mx, my;
   switch (id) {
     case LensModelId::kBrown4:
     case LensModelId::kOpenCV: {
       if (!(Z > 0.0)) return false;
-      const T x = X / Z, y = Y / Z;
+      const R x = X / Z, y = Y / Z;
       OpenCVImage(params, id == LensModelId::kBrown4 ? 4 : count, x, y, mx, my);
       break;
     }
@@ -91,9 +92,9 @@ bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, 
         my = T(0.0);
         break;
       }
-      const T rho = sqrt(X * X + Y * Y);
-      const T theta = atan2(rho, Z);
-      const T t2 = theta * theta, t4 = t2 * t2, t6 = t4 * t2, t8 = t4 * t4;
+      const R rho = sqrt(X * X + Y * Y);
+      const R theta = atan2(rho, Z);
+      const R t2 = theta * theta, t4 = t2 * t2, t6 = t4 * t2, t8 = t4 * t4;
       const T thetaD =
           theta * (1.0 + params[0] * t2 + params[1] * t4 + params[2] * t6 + params[3] * t8);
       const T scale = thetaD / rho;
@@ -102,7 +103,7 @@ bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, 
       break;
     }
     case LensModelId::kOmni: {
-      const T n = sqrt(X * X + Y * Y + Z * Z);
+      const R n = sqrt(X * X + Y * Y + Z * Z);
       const T den = Z / n + params[0];
       if (!(den > 0.0)) return false;
       T x = (X / n) / den;
@@ -115,7 +116,7 @@ bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, 
     case LensModelId::kDoubleSphere: {
       const T& xi = params[0];
       const T& alpha = params[1];
-      const T d1 = sqrt(X * X + Y * Y + Z * Z);
+      const R d1 = sqrt(X * X + Y * Y + Z * Z);
       const T z2 = xi * d1 + Z;
       const T d2 = sqrt(X * X + Y * Y + z2 * z2);
       const T den = alpha * d2 + (1.0 - alpha) * z2;
@@ -138,8 +139,8 @@ bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, 
       const T& w = params[0];
       if (w == 0.0) {
         if (!(Z > 0.0)) return false;
-        mx = X / Z;
-        my = Y / Z;
+        mx = T(X / Z);
+        my = T(Y / Z);
         break;
       }
       if (X == 0.0 && Y == 0.0) {
@@ -147,8 +148,8 @@ bool LensPixel(LensModelId id, int count, const T* intrinsics, const T* params, 
         my = T(0.0);
         break;
       }
-      const T rho = sqrt(X * X + Y * Y);
-      const T rd = atan2((2.0 * tan(w / 2.0)) * rho, Z) / w;
+      const R rho = sqrt(X * X + Y * Y);
+      const T rd = atan2((2.0 * tan(w / 2.0)) * rho, T(Z)) / w;
       mx = X * (rd / rho);
       my = Y * (rd / rho);
       break;
