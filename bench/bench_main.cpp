@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
        "BM_CvFisheyeUndistortPoints_640x480", 0.5},
       {"9. Key press, box under a fisheye seeing over 180 degrees across 1920x1080 / bare cv::imshow",
        "BM_KeyPressFisheye_1920x1080", "BM_BareImshowFisheye_1920x1080", 1.25},
+      {"10. Fit opencv:8 to an equidistant fisheye 640x480 (grid 8) / cv::calibrateCamera 20 "
+       "views 9x6", "BM_FitOpenCV8ToFisheye_640x480/real_time",
+       "BM_CvCalibrateCamera_20Views_9x6/real_time", 1.0},
+      {"10. Comparison map 640x480 (grid 8, as drawn) / lens picture redraw 640x480",
+       "CompareMap/Grid8_640x480", "BM_LensRedraw_Barrel_640x480", 1.5},
   };
   // How far each answer for a pixel lands from the pixel when projected back (ours with
   // PixelOfCameraPoint, OpenCV's with OpenCV's projection of the same model), in pixels.
@@ -135,6 +140,10 @@ int main(int argc, char** argv) {
        "back_px_max"},
       {"9. Back to the pixel, ds / eucm / fov: ours, largest px (fov)", "BM_LensRays_Fov_640x480",
        "back_px_max"},
+      {"10. Fit opencv:8 to the equidistant fisheye: rms px", "BM_FitOpenCV8ToFisheye_640x480/real_time",
+       "quadratic_mean_px"},
+      {"10. Fit opencv:8 to the equidistant fisheye: max px", "BM_FitOpenCV8ToFisheye_640x480/real_time",
+       "fit_max_px"},
   };
   // clang-format on
   return RunBenchmarksWithRatios(argc, argv, comparisons, counters);

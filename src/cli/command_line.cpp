@@ -140,6 +140,7 @@ OptionTable CommandLineOptions() {
   AddLensModelOptions(table);
   AddModelOptions(table);
   AddStudyOptions(table);
+  AddFitOptions(table);
   return table;
 }
 
@@ -307,12 +308,16 @@ int RunCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err) {
   }
   status = CheckLensView(state, command, err);
   if (status != kExitOk) return status;
+  FitRun fit;
+  status = RunLensFit(command, state, fit, err);
+  if (status != kExitOk) return status;
 
   // The walk, then the outputs in a fixed order.
   status = RunWalkAndPictures(command, state, err);
   if (status == kExitOk) status = RunCalibrationOutputs(state, command, err);
   if (status == kExitOk) status = RunLensOutputs(state, command, out, err);
-  if (status == kExitOk) status = RunPrintOutputs(state, command, out);
+  if (status == kExitOk) status = RunFitOutputs(state, command, fit, err);
+  if (status == kExitOk) status = RunPrintOutputs(state, command, out, err);
   if (status == kExitOk) status = RunRayOutputs(state, command, out);
   if (status == kExitOk) status = RunCurveOutputs(state, command, out);
   if (status == kExitOk) status = RunStudyOutputs(state, command, err);

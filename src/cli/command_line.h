@@ -17,18 +17,22 @@
 //   lens_model_options   --lens-model, --rays
 //   model_options        --model, --model-fit
 //   study_options        --study and the settings of the calibration study
+//   fit_options          --fit-lens, --compare, --undistorted, their reports and settings
 // OPTIONS act in this order, whatever their order on the line: the viewer starts as the program
 // does (--settings FILE, default "settings.cfg" if it exists), then --camera FILE, --lens-model,
 // --object N, the label switches (--pixel-labels / --world-labels, the later one wins); the image
 // size is then
-// checked once for every output; then --keys LIST is walked, with the frames of --frames written
+// checked once for every output; then --fit-lens fits its model and the fitted camera is the
+// camera in use from there on; then --keys LIST is walked, with the frames of --frames written
 // after the start and after each key; then --render, --overview, --save-camera, --lens and the
-// printing action, in that order, and last the study (--study), on the camera in use.
+// printing action, in that order, then --compare, the fit's and the comparison's maps and
+// reports, and --undistorted, and last the study (--study), on the camera in use.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/curve_options.h"
+#include "cli/fit_options.h"
 #include "cli/lens_model_options.h"
 #include "cli/lens_options.h"
 #include "cli/model_options.h"
@@ -68,6 +72,7 @@ struct CommandLine {
   LensModelOptions lensModel;  // --lens-model
   ModelOptions model;
   StudyOptions study;
+  FitOptions fit;  // --fit-lens, --compare, --undistorted and their settings
 };
 
 // Exit codes.

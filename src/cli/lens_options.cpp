@@ -110,7 +110,7 @@ int CheckLensView(const ViewerState& state, const CommandLine& command, std::FIL
 int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FILE* out,
                    std::FILE* err) {
   const LensOptions& lens = command.lens;
-  if (!lens.lensPath.empty()) {
+  if (!lens.lensPath.empty() && !LensShowsFitMap(command)) {
     const cv::Size size = lens.lensWidth > 0
                               ? cv::Size(lens.lensWidth, lens.lensHeight)
                               : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);

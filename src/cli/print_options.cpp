@@ -71,7 +71,8 @@ void AddPrintOptions(OptionTable& table) {
   // clang-format on
 }
 
-int RunPrintOutputs(ViewerState& state, const CommandLine& command, std::FILE* out) {
+int RunPrintOutputs(ViewerState& state, const CommandLine& command, std::FILE* out,
+                    std::FILE* err) {
   if (command.print == "--points") {
     PrintPoints(state, out);
   } else if (command.print == "--edges") {
@@ -79,7 +80,17 @@ int RunPrintOutputs(ViewerState& state, const CommandLine& command, std::FILE* o
   } else if (command.print == "--matrices") {
     const CameraMatrices matrices =
         ComputeCameraMatrices(state.m_camera, state.m_imageWidth, state.m_imageHeight);
-    std::fprintf(out, "%s\n", FormatMatricesJson(matrices).c_str());
+    std::string json = FormatMatricesJson(matrices);
+    std::string undistorted, message;
+    if (!UndistortedMatricesJson(state, command, undistorted, message)) {
+      std::fprintf(err, "quorvista: %s\n", message.c_str());
+      return kExitFileError;
+    }
+    // The undistorted view goes in as the object's last member.
+    if (!undistorted.empty() && !json.empty() && json.back() == '}') {
+      json.insert(json.size() - 1, undistorted);
+    }
+    std::fprintf(out, "%s\n", json.c_str());
   }
   return kExitOk;
 }

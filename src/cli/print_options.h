@@ -1,6 +1,7 @@
 #pragma once
 // Tables printed on standard output: --points (the projected points), --edges (the clipped
-// edges), both CSV, and --matrices (the camera's matrices, one JSON object).
+// edges), both CSV, and --matrices (the camera's matrices, one JSON object; with --undistorted or
+// --balance also the undistorted view, cli/fit_options.h).
 #include <cstdio>
 
 #include "cli/command_line.h"
@@ -8,5 +9,6 @@
 
 void AddPrintOptions(OptionTable& table);
 
-// Prints the table of the printing action given, if it is one of these. Returns the exit code.
-int RunPrintOutputs(ViewerState& state, const CommandLine& command, std::FILE* out);
+// Prints the table of the printing action given, if it is one of these; messages to err. Returns
+// the exit code.
+int RunPrintOutputs(ViewerState& state, const CommandLine& command, std::FILE* out, std::FILE* err);

@@ -2,7 +2,8 @@
 // and the help follow the table. Checked here against the table itself, so that a row added later
 // is checked too:
 //  * a setting is accepted with every output its row names and refused, with one line naming
-//    them, with any other (a setting without a list is accepted with every output);
+//    them, with any other (a setting without a list is accepted with every output); an output
+//    that reports on a setting (--fit-report on --fit-lens) is given with it;
 //  * the settings of the start (the object, the label switches, the walk of --keys) really change
 //    every output their rows name: each such output differs with and without them (they once
 //    claimed to matter to every output, and with --lens, --study or --distortion-table changed
@@ -57,8 +58,32 @@ const std::map<std::string, std::string>& SampleValues() {
       {"--seed", "3"},
       {"--trials", "2"},
       {"--lens-model", "fisheye:0,0,0,0"},
+      {"--fit-report", "fit.json"},
+      {"--compare-report", "compare.json"},
+      {"--undistorted", "u.png"},
+      {"--fit-lens", "opencv:5"},
+      {"--fit-angle", "40"},
+      {"--compare", "cam.yml"},
+      {"--balance", "0.5"},
+      {"--fov-scale", "1.5"},
   };
   return values;
+}
+
+// The setting an output reports on, given with it (nothing for the others).
+const std::map<std::string, std::vector<std::string>>& Companions() {
+  static const std::map<std::string, std::vector<std::string>> companions = {
+      {"--fit-report", {"--fit-lens", "opencv:5"}},
+      {"--compare-report", {"--compare", "cam.yml"}},
+  };
+  return companions;
+}
+
+// The output's companion, unless it is the setting itself.
+std::vector<std::string> CompanionOf(const OptionRow& output, const OptionRow& setting) {
+  const auto found = Companions().find(output.name);
+  if (found == Companions().end() || found->second[0] == setting.name) return {};
+  return found->second;
 }
 
 std::vector<std::string> Given(const OptionRow& row) {
@@ -99,11 +124,14 @@ TEST(OptionRules, ASettingIsAcceptedExactlyWithTheOutputsItsRowNames) {
       std::vector<std::string> args = Given(setting);
       const std::vector<std::string> more = Given(*output);
       args.insert(args.end(), more.begin(), more.end());
+      const std::vector<std::string> companion = CompanionOf(*output, setting);
+      args.insert(args.end(), companion.begin(), companion.end());
       SCOPED_TRACE(std::string(setting.name) + " with " + output->name);
       CommandLine command;
       std::string error;
       const bool parsed = ParseCommandLine(args, command, error);
-      if (setting.serves == nullptr || Names(setting.serves, output->name)) {
+      if (setting.serves == nullptr || Names(setting.serves, output->name) ||
+          (!companion.empty() && Names(setting.serves, companion[0]))) {
         // Accepted (the study's and the lens view's own checks aside, none of which apply here).
         EXPECT_TRUE(parsed) << error;
       } else {

@@ -1,0 +1,534 @@
+#include "cli/fit_options.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+#include "calibration/calibration_file.h"
+#include "cli/command_line.h"
+#include "cli/picture_options.h"
+#include "geometry/lens_projection.h"
+#include "lens/lens_picture.h"
+#include "lensfit/undistorted_camera.h"
+#include "settings/file_replace.h"
+#include "settings/message_text.h"
+#include "settings/number_text.h"
+#include "study/heat_map.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+// The grid step of the maps and figures: the fit's own.
+constexpr int kMapStep = kMaxFitGridStep;
+
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 64) return false;
+  if (text.find_first_of(" \t\n\r\v\f") != std::string::npos) return false;
+  double v = 0.0;
+  if (ScanDouble(text.c_str(), text.size(), v) != text.size()) return false;
+  value = v;
+  return true;
+}
+
+bool TakeFitLens(const std::string& value, CommandLine& command, std::string& error) {
+  const std::size_t colon = value.find(':');
+  const std::string name = value.substr(0, colon);
+  LensModelId id;
+  if (!LensModelByName(name, id)) {
+    error =
+        "--fit-lens needs NAME[:TERMS] with NAME a lens model (brown4, opencv, fisheye, omni, "
+        "ds, eucm or fov), not '" +
+        PrintableText(value) + "'";
+    return false;
+  }
+  int count = LensModelInfoOf(id).counts[0];
+  if (colon != std::string::npos) {
+    if (!ParseWholeInt(value.substr(colon + 1), count) || !TakesParameterCount(id, count)) {
+      error = "--fit-lens " + name + " takes " + DescribeParameters(id) + ", not '" +
+              PrintableText(value.substr(colon + 1)) + "' terms";
+      return false;
+    }
+  }
+  command.fit.fit = true;
+  command.fit.model = id;
+  command.fit.count = count;
+  return true;
+}
+
+bool TakeFitAngle(const std::string& value, CommandLine& command, std::string& error) {
+  double angle = 0.0;
+  if (!ParseNumber(value, angle) || !(angle > 0.0 && angle <= 180.0)) {
+    error = "--fit-angle needs degrees above 0 and at most 180, not '" + PrintableText(value) + "'";
+    return false;
+  }
+  command.fit.angleGiven = true;
+  command.fit.angleDeg = angle;
+  return true;
+}
+
+bool TakeJsonPath(const char* option, const std::string& value, std::string& path,
+                  std::string& error) {
+  if (!EndsWith(value, ".json")) {
+    error = std::string(option) + " needs a file name ending in .json, not '" +
+            PrintableText(value) + "'";
+    return false;
+  }
+  path = value;
+  return true;
+}
+
+bool TakeFitReport(const std::string& value, CommandLine& command, std::string& error) {
+  return TakeJsonPath("--fit-report", value, command.fit.reportPath, error);
+}
+
+bool TakeCompare(const std::string& value, CommandLine& command, std::string& error) {
+  if (value.empty()) {
+    error = "--compare needs a file name";
+    return false;
+  }
+  command.fit.comparePath = value;
+  return true;
+}
+
+bool TakeCompareRotation(const std::string&, CommandLine& command, std::string&) {
+  command.fit.compareRotation = true;
+  return true;
+}
+
+bool TakeCompareReport(const std::string& value, CommandLine& command, std::string& error) {
+  return TakeJsonPath("--compare-report", value, command.fit.compareReportPath, error);
+}
+
+bool TakeUndistorted(const std::string& value, CommandLine& command, std::string& error) {
+  return TakePngPath("--undistorted", value, command.fit.undistortedPath, error);
+}
+
+bool TakeBalance(const std::string& value, CommandLine& command, std::string& error) {
+  double balance = 0.0;
+  if (!ParseNumber(value, balance) || !(balance >= 0.0 && balance <= 1.0)) {
+    error = "--balance needs a number from 0 to 1, not '" + PrintableText(value) + "'";
+    return false;
+  }
+  command.fit.balanceGiven = true;
+  command.fit.balance = balance;
+  return true;
+}
+
+bool TakeFovScale(const std::string& value, CommandLine& command, std::string& error) {
+  double scale = 0.0;
+  if (!ParseNumber(value, scale) || !(scale > 0.0) || !std::isfinite(scale)) {
+    error = "--fov-scale needs a number above 0, not '" + PrintableText(value) + "'";
+    return false;
+  }
+  command.fit.fovScaleGiven = true;
+  command.fit.fovScale = scale;
+  return true;
+}
+
+// The reports need what they report on; the files each option reads and writes.
+bool FitFiles(const CommandLine& command, std::vector<FileUse>& files, std::string& error) {
+  const FitOptions& fit = command.fit;
+  if (!fit.reportPath.empty() && !fit.fit) {
+    error = "--fit-report needs --fit-lens";
+    return false;
+  }
+  if (!fit.compareReportPath.empty() && fit.comparePath.empty()) {
+    error = "--compare-report needs --compare FILE";
+    return false;
+  }
+  if (!fit.reportPath.empty()) files.push_back({"--fit-report", fit.reportPath});
+  if (!fit.comparePath.empty()) files.push_back({"--compare", fit.comparePath, false});
+  if (!fit.compareReportPath.empty()) {
+    files.push_back({"--compare-report", fit.compareReportPath});
+  }
+  if (!fit.undistortedPath.empty()) files.push_back({"--undistorted", fit.undistortedPath});
+  return true;
+}
+
+bool WriteJson(const std::string& path, const nlohmann::ordered_json& json) {
+  const std::string text = json.dump(2) + "\n";
+  return ReplaceFile(path, text.data(), text.size());
+}
+
+nlohmann::ordered_json Number(double value) {
+  return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+int WriteFitReport(const std::string& path, const LensFit& fit, std::FILE* err) {
+  const CameraModel& camera = fit.camera;
+  const LensModelInfo& info = LensModelInfoOf(camera.lens.id);
+  double params[kMaxLensParameters];
+  const int count = LensParameters(camera, params);
+  nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+  for (int i = 0; i < count; ++i) parameters[info.parameterNames[i]] = params[i];
+  nlohmann::ordered_json report = {
+      {"model", info.name},
+      {"parameters", parameters},
+      {"fx", camera.fx},
+      {"fy", camera.fy},
+      {"cx", camera.cx},
+      {"cy", camera.cy},
+      {"rms", fit.rms},
+      {"max", fit.max},
+      {"within_0_1px", fit.within01},
+      {"within_1px", fit.within1},
+      {"grid_points", fit.gridPoints},
+      {"misses", fit.misses},
+      {"converged", fit.converged},
+  };
+  if (!WriteJson(path, report)) {
+    std::fprintf(err, "quorvista: cannot write the fit report '%s'\n", PrintableText(path).c_str());
+    return kExitFileError;
+  }
+  return kExitOk;
+}
+
+// The camera of a calibration file, in the frame of camera: its full OpenCV lens when it has
+// terms beyond the four.
+bool CameraOfFile(const std::string& path, const CameraModel& camera, CameraModel& out, int& width,
+                  int& height, std::string& message) {
+  CameraIntrinsics intrinsics;
+  if (!ReadCalibrationFile(path, intrinsics, message)) return false;
+  CameraModel b = CameraModelOf(intrinsics);
+  const std::vector<double>& dist = intrinsics.fileDistortion;
+  const int count = static_cast<int>(dist.size());
+  std::string problem;
+  if (count > 4 && CheckLensParameters(LensModelId::kOpenCV, count, dist.data(), problem)) {
+    SetLensModel(b, LensModelId::kOpenCV, count, dist.data());
+  }
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) b.R[i][j] = camera.R[i][j];
+  }
+  b.center = camera.center;
+  out = b;
+  width = intrinsics.width;
+  height = intrinsics.height;
+  return true;
+}
+
+// The edge of the fit's region: the rays maxAngle off the axis along 360 azimuths, where the
+// source images them, in image pixels.
+std::vector<ImagePoint> RegionEdge(const CameraModel& source, double maxAngleDeg) {
+  std::vector<ImagePoint> edge;
+  const double theta = maxAngleDeg * kPi / 180.0;
+  for (int k = 0; k <= 360; ++k) {
+    const double phi = k * kPi / 180.0;
+    ImagePoint pixel;
+    const double s = std::sin(theta);
+    if (PixelOfCameraPoint(source, s * std::cos(phi), s * std::sin(phi), std::cos(theta), pixel)) {
+      edge.push_back(pixel);
+    } else {
+      edge.push_back({NAN, NAN});
+    }
+  }
+  return edge;
+}
+
+// The map as a picture in the lens picture's layout: the heat map over the image's area, the
+// title and the figures on the right.
+// The colours run from 0 to scale (the fit's largest error inside its region; above it, yellow),
+// or to the map's largest value when scale is 0.
+bool DrawMapPicture(const DistanceMap& map, const std::string& title,
+                    const std::vector<std::string>& lines, const std::vector<ImagePoint>& edge,
+                    double scale, cv::Size size, cv::Mat& picture) {
+  if (map.columns < 1 || map.rows < 1) return false;
+  try {
+    cv::Mat out(size, CV_8UC3, cv::Scalar(32, 32, 32));
+    const cv::Rect area = LensHeatArea(size, map.width, map.height);
+    cv::Mat field(map.rows, map.columns, CV_32F);
+    double hi = 0.0;
+    for (int j = 0; j < map.rows; ++j) {
+      for (int i = 0; i < map.columns; ++i) {
+        const double d = map.distance[static_cast<std::size_t>(j) * map.columns + i];
+        field.at<float>(j, i) = static_cast<float>(d);
+        if (std::isfinite(d)) hi = std::max(hi, d);
+      }
+    }
+    if (scale > 0.0 && std::isfinite(scale)) hi = std::min(hi, scale);
+    if (!(hi > 0.0)) hi = 1.0;
+    cv::Mat heat = out(area);
+    DrawHeatMap(field, 0.0, hi, NiceLevels(hi, 8), heat);
+    const double sx = static_cast<double>(area.width) / map.width;
+    const double sy = static_cast<double>(area.height) / map.height;
+    std::vector<cv::Point> run;
+    const auto flush = [&]() {
+      if (run.size() > 1) {
+        cv::polylines(heat, run, false, cv::Scalar(40, 40, 255), 2, cv::LINE_AA);
+      }
+      run.clear();
+    };
+    for (const ImagePoint& p : edge) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6 ||
+          std::fabs(p.y) > 1e6) {
+        flush();
+        continue;
+      }
+      run.emplace_back(static_cast<int>(std::lround((p.x + 0.5) * sx)),
+                       static_cast<int>(std::lround((p.y + 0.5) * sy)));
+    }
+    flush();
+    cv::rectangle(out, area, cv::Scalar(235, 235, 235), 1);
+    const int x = area.x + area.width + 12;
+    const double font = std::max(0.4, size.height / 1200.0);
+    const int line = static_cast<int>(std::lround(28 * font / 0.5));
+    int y = area.y + line;
+    cv::putText(out, title, cv::Point(x, y), cv::FONT_HERSHEY_SIMPLEX, font,
+                cv::Scalar(235, 235, 235), 1, cv::LINE_AA);
+    for (const std::string& text : lines) {
+      y += line;
+      cv::putText(out, text, cv::Point(x, y), cv::FONT_HERSHEY_SIMPLEX, font * 0.85,
+                  cv::Scalar(235, 235, 235), 1, cv::LINE_AA);
+    }
+    picture = out;
+    return true;
+  } catch (const cv::Exception&) {
+    return false;
+  }
+}
+
+std::string Figure(const char* name, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %.3g px", name, value);
+  return text;
+}
+
+int WriteMapPicture(const ViewerState& state, const CommandLine& command, const FitRun& run,
+                    std::FILE* err) {
+  const LensOptions& lens = command.lens;
+  const cv::Size size = lens.lensWidth > 0
+                            ? cv::Size(lens.lensWidth, lens.lensHeight)
+                            : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);
+  cv::Mat picture;
+  bool drawn = false;
+  if (run.compared) {
+    const CameraComparison& c = run.comparison;
+    std::vector<std::string> lines = {Figure("rms", c.rms), Figure("max", c.max),
+                                      Figure("corners", c.cornerMax)};
+    if (command.fit.compareRotation) {
+      char text[64];
+      std::snprintf(text, sizeof text, "turn %.4g deg", c.rotationDeg);
+      lines.push_back(text);
+    }
+    if (!c.sameSize) lines.push_back("image sizes differ");
+    drawn = DrawMapPicture(c.map, "comparison, px", lines, {}, 0.0, size, picture);
+  } else {
+    DistanceMap map;
+    if (DistanceMapOf(run.source, run.fit.camera, state.m_imageWidth, state.m_imageHeight, kMapStep,
+                      nullptr, map)) {
+      const LensFit& f = run.fit;
+      char within[64];
+      std::snprintf(within, sizeof within, "<=0.1px %.1f%%  <=1px %.1f%%", 100.0 * f.within01,
+                    100.0 * f.within1);
+      std::vector<std::string> lines = {
+          std::string("as ") + LensModelInfoOf(f.camera.lens.id).name + ":" +
+              std::to_string(f.camera.lens.id == LensModelId::kBrown4 ? 4 : f.camera.lens.count),
+          Figure("rms", f.rms), Figure("max", f.max), within,
+          "misses " + std::to_string(f.misses) + " of " + std::to_string(f.gridPoints)};
+      const std::vector<ImagePoint> edge = command.fit.angleGiven
+                                               ? RegionEdge(run.source, command.fit.angleDeg)
+                                               : std::vector<ImagePoint>();
+      drawn = DrawMapPicture(map, "fit error, px", lines, edge, f.max, size, picture);
+    }
+  }
+  if (!drawn) {
+    std::fprintf(err, "quorvista: the map cannot be drawn for this camera\n");
+    return kExitUsage;
+  }
+  if (!WritePng(lens.lensPath, picture, LinkPolicy::kFollow)) {
+    std::fprintf(err, "quorvista: cannot write the lens picture '%s'\n",
+                 PrintableText(lens.lensPath).c_str());
+    return kExitFileError;
+  }
+  return kExitOk;
+}
+
+// The grey of the image's border in the undistorted picture: between the picture's white paper
+// and its black lines.
+constexpr int kBorderGrey = 150;
+
+int WriteUndistorted(const ViewerState& state, const CommandLine& command, std::FILE* err) {
+  UndistortedView view;
+  std::string message;
+  if (!UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight,
+                         command.fit.balance, command.fit.fovScale, view, message)) {
+    std::fprintf(err, "quorvista: %s\n", message.c_str());
+    return kExitFileError;
+  }
+  ViewerState pinhole = state;
+  pinhole.m_image = cv::Mat();
+  pinhole.m_fx = view.K[0][0];
+  pinhole.m_fy = view.K[1][1];
+  pinhole.m_cx = view.K[0][2];
+  pinhole.m_cy = view.K[1][2];
+  const double none[4] = {0.0, 0.0, 0.0, 0.0};
+  ApplyLensModel(pinhole, LensModelId::kBrown4, 4, none);
+  std::string error;
+  if (!Refresh(pinhole, nullptr, &error)) {
+    std::fprintf(err, "quorvista: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  // The border of the image as the camera in use sees it, through the pinhole.
+  const CameraModel pin = PinholeOf(state.m_camera, view);
+  const int w = state.m_imageWidth, h = state.m_imageHeight;
+  std::vector<cv::Point> run;
+  cv::Mat& image = pinhole.m_image;
+  const auto flush = [&]() {
+    if (run.size() > 1) cv::polylines(image, run, false, cv::Scalar(kBorderGrey), 1, cv::LINE_8);
+    run.clear();
+  };
+  const auto visit = [&](int u, int v) {
+    Point3D ray;
+    ImagePoint p;
+    if (!RayOfPixel(state.m_camera, u, v, ray) || !(ray.z > 0.0) ||
+        !PixelOfCameraPoint(pin, ray.x, ray.y, ray.z, p) || !(std::fabs(p.x) < 1e6) ||
+        !(std::fabs(p.y) < 1e6)) {
+      flush();
+      return;
+    }
+    run.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+  };
+  for (int u = 0; u < w; u += 2) visit(u, 0);
+  for (int v = 0; v < h; v += 2) visit(w - 1, v);
+  for (int u = w - 1; u >= 0; u -= 2) visit(u, h - 1);
+  for (int v = h - 1; v >= 0; v -= 2) visit(0, v);
+  visit(0, 0);
+  flush();
+  if (!WritePng(command.fit.undistortedPath, image, LinkPolicy::kFollow)) {
+    std::fprintf(err, "quorvista: cannot write the image '%s'\n",
+                 PrintableText(command.fit.undistortedPath).c_str());
+    return kExitFileError;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddFitOptions(OptionTable& table) {
+  // clang-format off
+  table.options.push_back({"--fit-report", "OUT.json", OptionRole::kOutput, TakeFitReport,
+      "write the fit of --fit-lens (model, parameters, fx fy cx cy,\n"
+      "rms, max, within_0_1px, within_1px, grid_points, misses) as\nJSON"});
+  table.options.push_back({"--compare-report", "OUT.json", OptionRole::kOutput, TakeCompareReport,
+      "write the comparison of --compare (rms, max, corner_max,\n"
+      "same_size, rotation_deg) as JSON"});
+  table.options.push_back({"--undistorted", "OUT.png", OptionRole::kOutput, TakeUndistorted,
+      "draw the scene as the ideal pinhole that undistortion keeps\n"
+      "sees it, the image's border outlined in grey, into an 8-bit\ngrey PNG"});
+  table.options.push_back({"--fit-lens", "NAME[:TERMS]", OptionRole::kSetting, TakeFitLens,
+      "fit the lens model NAME with TERMS parameters (default the\n"
+      "model's fewest) to the camera and use the fitted camera for\n"
+      "every output; --lens then shows the fit's error map"});
+  table.options.push_back({"--fit-angle", "DEG", OptionRole::kSetting, TakeFitAngle,
+      "fit only the pixels whose ray is at most DEG off the axis", "--fit-lens"});
+  table.options.push_back({"--compare", "FILE", OptionRole::kSetting, TakeCompare,
+      "compare the camera with a calibration file's: how far the\n"
+      "file's camera puts each pixel's ray (--lens draws the map)",
+      "--compare-report --lens"});
+  table.options.push_back({"--compare-rotation", nullptr, OptionRole::kSetting,
+      TakeCompareRotation,
+      "fit the small turn of the file's frame first and compare\nwhat is left", "--compare"});
+  table.options.push_back({"--balance", "B", OptionRole::kSetting, TakeBalance,
+      "the undistorted view's balance from 0 (only pixels of the\n"
+      "image) to 1 (the whole image), default 0",
+      "--undistorted --matrices"});
+  table.options.push_back({"--fov-scale", "S", OptionRole::kSetting, TakeFovScale,
+      "the undistorted view's field-of-view scale (above 1 wider;\n"
+      "fisheye and the unified models), default 1",
+      "--undistorted --matrices"});
+  // clang-format on
+  table.checks.push_back(FitFiles);
+}
+
+int RunLensFit(const CommandLine& command, ViewerState& state, FitRun& run, std::FILE* err) {
+  const FitOptions& options = command.fit;
+  if (!options.fit) return kExitOk;
+  FitRequest request;
+  request.model = options.model;
+  request.count = options.count;
+  request.limitAngle = options.angleGiven;
+  request.maxAngleDeg = options.angleDeg;
+  LensFit fit;
+  std::string message;
+  if (!FitLensModel(state.m_camera, state.m_imageWidth, state.m_imageHeight, request, fit,
+                    message)) {
+    std::fprintf(err, "quorvista: --fit-lens: %s\n", message.c_str());
+    return kExitFileError;
+  }
+  run.fitted = true;
+  run.source = state.m_camera;
+  run.fit = fit;
+  double params[kMaxLensParameters];
+  const int count = LensParameters(fit.camera, params);
+  state.m_fx = fit.camera.fx;
+  state.m_fy = fit.camera.fy;
+  state.m_cx = fit.camera.cx;
+  state.m_cy = fit.camera.cy;
+  ApplyLensModel(state, options.model, count, params);
+  if (!options.reportPath.empty()) return WriteFitReport(options.reportPath, fit, err);
+  return kExitOk;
+}
+
+bool LensShowsFitMap(const CommandLine& command) {
+  const LensOptions& lens = command.lens;
+  if (lens.lensPath.empty()) return false;
+  if (!command.fit.comparePath.empty()) return true;
+  return command.fit.fit && !lens.angleView && !lens.shiftView && !lens.droppedView;
+}
+
+int RunFitOutputs(const ViewerState& state, const CommandLine& command, FitRun& run,
+                  std::FILE* err) {
+  const FitOptions& options = command.fit;
+  if (!options.comparePath.empty()) {
+    CameraModel other;
+    int width = 0, height = 0;
+    std::string message;
+    if (!CameraOfFile(options.comparePath, state.m_camera, other, width, height, message)) {
+      std::fprintf(err, "quorvista: %s\n", message.c_str());
+      return kExitFileError;
+    }
+    if (!CompareCameras(state.m_camera, other, state.m_imageWidth, state.m_imageHeight, width,
+                        height, options.compareRotation, kMapStep, run.comparison)) {
+      std::fprintf(err, "quorvista: the cameras cannot be compared\n");
+      return kExitFileError;
+    }
+    run.compared = true;
+    if (!options.compareReportPath.empty()) {
+      const CameraComparison& c = run.comparison;
+      const nlohmann::ordered_json report = {{"rms", Number(c.rms)},
+                                             {"max", Number(c.max)},
+                                             {"corner_max", Number(c.cornerMax)},
+                                             {"same_size", c.sameSize},
+                                             {"rotation_deg", Number(c.rotationDeg)}};
+      if (!WriteJson(options.compareReportPath, report)) {
+        std::fprintf(err, "quorvista: cannot write the comparison report '%s'\n",
+                     PrintableText(options.compareReportPath).c_str());
+        return kExitFileError;
+      }
+    }
+  }
+  if (LensShowsFitMap(command)) {
+    const int status = WriteMapPicture(state, command, run, err);
+    if (status != kExitOk) return status;
+  }
+  if (!options.undistortedPath.empty()) return WriteUndistorted(state, command, err);
+  return kExitOk;
+}
+
+bool UndistortedMatricesJson(const ViewerState& state, const CommandLine& command,
+                             std::string& json, std::string& message) {
+  json.clear();
+  if (command.fit.undistortedPath.empty() && !command.fit.balanceGiven) return true;
+  UndistortedView view;
+  if (!UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight,
+                         command.fit.balance, command.fit.fovScale, view, message)) {
+    return false;
+  }
+  nlohmann::ordered_json K = nlohmann::ordered_json::array();
+  for (const auto& row : view.K) K.push_back({row[0], row[1], row[2]});
+  const nlohmann::ordered_json member = {
+      {"K", K}, {"balance", view.balance}, {"fov_scale", view.fovScale}};
+  json = ",\"undistorted\":" + member.dump();
+  return true;
+}
