@@ -147,7 +147,7 @@ CameraModel CameraOf(const FileCamera& c, int width, int height) {
 }
 
 // What is implausible about the camera's lens over its image: empty when nothing is. The border
-// of the image, and the border moved a tenth of the way towards the principal point ("well
+// of the image, and the border moved a quarter of the way towards the principal point ("well
 // inside"), are sampled (64 points a side): a pixel there without a ray that projects back onto it
 // (within half a pixel: brown4's ray is an iteration) means the lens folds back inside the image.
 // For the pinhole models (brown4, opencv), a ray whose pinhole image lies farther from the pixel
@@ -160,7 +160,7 @@ std::string Implausibility(const FileCamera& c, int width, int height) {
   const double side = std::max(w, h);
   bool folds = false;
   bool moves = false;
-  for (const double inset : {0.1, 0.0}) {
+  for (const double inset : {0.25, 0.0}) {
     constexpr int kSteps = 64;
     for (int i = 0; i <= 4 * kSteps; ++i) {
       const int along = i % kSteps;

@@ -66,15 +66,6 @@ bool TakeSaveCamera(const std::string& value, CommandLine& command, std::string&
 }
 
 bool CalibrationFiles(const CommandLine& command, std::vector<FileUse>& files, std::string& error) {
-  if (command.cameraPath.empty() && (!command.cameraId.empty() || !command.cameraModel.empty())) {
-    error = std::string(command.cameraId.empty() ? "--camera-model" : "--camera-id") +
-            " needs --camera FILE";
-    return false;
-  }
-  if (!command.cameraFormat.empty() && command.saveCameraPath.empty()) {
-    error = "--camera-format needs --save-camera FILE";
-    return false;
-  }
   CameraFormat format = CameraFormat::kOpenCv;
   if (!command.saveCameraPath.empty() && command.cameraFormat.empty() &&
       !CameraFormatOfPath(command.saveCameraPath, format)) {
@@ -114,7 +105,15 @@ void AddCalibrationOptions(OptionTable& table) {
 }
 
 int LoadCameraFile(const CommandLine& command, ViewerState& state, std::FILE* err) {
-  if (command.cameraPath.empty()) return kExitOk;
+  if (command.cameraPath.empty()) {
+    // They choose within a file: without one they would do nothing.
+    if (!command.cameraId.empty() || !command.cameraModel.empty()) {
+      std::fprintf(err, "quorvista: %s needs --camera FILE\n",
+                   command.cameraId.empty() ? "--camera-model" : "--camera-id");
+      return kExitUsage;
+    }
+    return kExitOk;
+  }
   CameraIntrinsics intrinsics;
   std::string message;
   CameraChoice choice;

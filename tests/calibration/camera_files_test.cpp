@@ -526,16 +526,17 @@ TEST(CameraFilesColmap, RefusalsNameTheCameraAndWhatIsWrong) {
 
 // --- Reading as another model -----------------------------------------------------------------
 
-// Four OpenCV coefficients of a wide fisheye (500 px focal length on 1280 x 1024): read as the
-// format's default (brown4: r (1 - 0.05 r^2 - 0.01 r^4) turns at r = 1.79, image radius 1.32, and
-// the corner lies at 1.64) the lens folds back well inside the image, and the note names the
-// model under which the same numbers make a sensible lens (the fisheye's k3 = 0.01 keeps theta_d
-// growing); read as that model, they do.
+// Four OpenCV coefficients of a wide fisheye (400 px focal length on 1280 x 1024): read as the
+// format's default (brown4: r (1 - 0.05 r^2 - 0.01 r^4) turns at r = 1.79, image radius 1.32,
+// while the corner lies at 2.05 and a quarter of the way in at 1.54) the lens folds back well
+// inside the image, and the note names the model under which the same numbers make a sensible
+// lens (the fisheye's k3 = 0.01 keeps theta_d growing: the corner is at 106 degrees); read as that
+// model, they do.
 TEST(CameraFilesModel, AnImplausibleDefaultIsSaidAndTheOtherModelReadsTheSameNumbers) {
   TempWorkDir dir;
   const std::vector<double> k = {-0.05, -0.01, 0.01, 0.0};
   WriteFile("fisheye.yml", FileStorageText(".yml", [&](cv::FileStorage& fs) {
-              qvtest::WriteCalibration(fs, qvtest::CameraMatrix(500, 500, 640, 512),
+              qvtest::WriteCalibration(fs, qvtest::CameraMatrix(400, 400, 640, 512),
                                        Coefficients(k, false), 1280, 1024);
             }));
   CameraIntrinsics out;
@@ -551,7 +552,7 @@ TEST(CameraFilesModel, AnImplausibleDefaultIsSaidAndTheOtherModelReadsTheSameNum
   choice.model = "fisheye";
   ASSERT_TRUE(ReadCalibrationFile("fisheye.yml", choice, out, message)) << message;
   EXPECT_EQ(message, "");
-  EXPECT_TRUE(Matches(out, {LensModelId::kFisheye, k, 500, 500, 640, 512, 1280, 1024}));
+  EXPECT_TRUE(Matches(out, {LensModelId::kFisheye, k, 400, 400, 640, 512, 1280, 1024}));
 
   // Numbers that make no lens of the model asked for are refused, naming the model.
   choice.model = "fov";
