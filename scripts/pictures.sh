@@ -115,10 +115,11 @@ quorvista --settings fold.cfg --overview "$out/d_fold_overview.png" --observer "
   --lens "$out/d_fold_lens.png"
 note d_fold_image.png d_fold_overview.png d_fold_lens.png
 
-# (e) A real camera's calibration file with a k3, which the four-term lens model leaves out; the
-# note the program prints about it is kept beside the pictures.
+# (e) A real camera's calibration file with a k3, read as the four-term lens model, which leaves
+# it out; the note the program prints about it is kept beside the pictures.
 cp "$root/examples/wide_camera.yml" "$work/wide_camera.yml"
-(cd "$work" && "$program" --settings box.cfg --camera wide_camera.yml --curved --ghost \
+(cd "$work" && "$program" --settings box.cfg --camera wide_camera.yml --camera-model brown4 \
+  --curved --ghost \
   --render "$out/e_camera_image.png" --lens "$out/e_camera_lens.png" --lens-size "$lens_size" \
   2> "$work/note.txt") ||
   { echo "pictures.sh: failed: the example calibration file" >&2; cat "$work/note.txt" >&2; exit 1; }

@@ -1,62 +1,34 @@
 #include "calibration/calibration_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "calibration/camera_matrices.h"
+#include "camera_files/colmap_file.h"
+#include "camera_files/file_values.h"
+#include "camera_files/kalibr_file.h"
+#include "camera_files/opencv_file.h"
+#include "camera_files/ros_file.h"
 #include "geometry/camera_model.h"
+#include "geometry/lens_projection.h"
 #include "settings/file_replace.h"
 #include "settings/message_text.h"
 #include "settings/number_text.h"
-#include "settings/regular_file.h"
-#include "settings/stack_thread.h"
 #include "state/viewer_state.h"
 
 namespace {
 
-// Deepest nesting of collections a calibration file may have (a calibration file nests three
-// deep); a deeper one is refused once read.
-constexpr int kMaxNesting = 64;
-
-// OpenCV's names of the distortion coefficients, in its order.
-constexpr int kMaxCoefficients = 14;
-const char* const kCoefficientNames[kMaxCoefficients] = {"k1", "k2", "p1", "p2", "k3", "k4", "k5",
-                                                         "k6", "s1", "s2", "s3", "s4", "tx", "ty"};
-
-// The number of coefficients the lens model has (k1 k2 p1 p2).
+// The number of coefficients of the four-term model (k1 k2 p1 p2).
 constexpr int kModelCoefficients = 4;
 
-// What a file says, before its values are checked.
-struct FileValues {
-  double K[3][3] = {};
-  std::vector<double> dist;
-  int width = 0;
-  int height = 0;
-  bool modelAssumed = false;  // a ROS file without distortion_model, read as plumb_bob
-};
-
 // --- Text for messages ----------------------------------------------------------------------
-
-// A value in a message: 15 significant digits; any NaN as "nan" (FileStorage reads .Nan with the
-// sign bit set, which printf would show as "-nan").
-std::string Number(double value) { return std::isnan(value) ? "nan" : FormatDouble15(value); }
 
 // How every message of the reader starts: "the calibration file 'NAME'", lower case, so that it
 // reads on after the command line's "quorvista: ".
@@ -66,36 +38,6 @@ std::string FileNamed(const std::string& path) {
 
 std::string Refused(const std::string& path, const std::string& reason) {
   return FileNamed(path) + " was not loaded: " + reason + ".";
-}
-
-// strerror's text, starting in lower case to fit inside a sentence.
-std::string ErrorText(int error) {
-  char buffer[256];
-  std::string text = strerror_r(error, buffer, sizeof buffer);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
-      !(text.size() > 1 && text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
-
-// A message of CheckImageSize as a clause: lower-case start, no full stop.
-std::string AsClause(std::string sentence) {
-  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
-  if (!sentence.empty() && sentence[0] >= 'A' && sentence[0] <= 'Z') {
-    sentence[0] = static_cast<char>(sentence[0] - 'A' + 'a');
-  }
-  return sentence;
-}
-
-// "a", "a and b", "a, b and c".
-std::string ListOf(const std::vector<std::string>& names) {
-  std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += (i + 1 == names.size()) ? " and " : ", ";
-    list += names[i];
-  }
-  return list;
 }
 
 // value with the given significant digits, as "%.*g" in the "C" locale; finite values only.
@@ -114,7 +56,7 @@ constexpr double kLargestPixelFigure = 1e6;
 // on ("123", "4567"), for finite values up to kLargestPixelFigure; independent of the process
 // locale.
 std::string PixelFigure(double value) {
-  if (!std::isfinite(value)) return Number(value);
+  if (!std::isfinite(value)) return NumberText(value);
   char buffer[400];
   const bool whole = std::fabs(value) >= 99.95;
   const std::to_chars_result r =
@@ -124,630 +66,220 @@ std::string PixelFigure(double value) {
   return std::string(buffer, r.ptr);
 }
 
-// --- Reading the bytes ----------------------------------------------------------------------
+// --- The camera -------------------------------------------------------------------------------
 
-// Reads the regular file at path into content. Empty when it worked, otherwise why not. A folder,
-// a device, a pipe or a socket is refused after an open that cannot block.
-std::string ReadRegularFile(const std::string& path, std::string& content) {
-  const WholeFile read = ReadWholeRegularFile(path, kMaxCalibrationFileBytes, content);
-  switch (read.problem) {
-    case WholeFile::kRead:
-      return {};
-    case WholeFile::kCannotOpen:
-      return "it cannot be opened (" + ErrorText(read.error) + ")";
-    case WholeFile::kFolder:
-      return "it is a folder, not a file";
-    case WholeFile::kSpecial:
-      return "it is not a regular file but a device, a pipe or a socket";
-    case WholeFile::kTooLarge:
-      return "it is larger than " + std::to_string(kMaxCalibrationFileBytes >> 20) +
-             " MiB, far too large for a calibration file";
-    case WholeFile::kCannotRead:
-      return "it cannot be read (" + ErrorText(read.error) + ")";
+// The name of a lens parameter in messages: OpenCV's coefficient names for a camera of OpenCV's
+// coefficients ("distortion coefficient k3"), the model's own otherwise ("lens parameter xi").
+std::string ParameterName(const FileCamera& camera, int i) {
+  if (!camera.fileCoefficients.empty() && i < kMaxOpenCvCoefficients) {
+    return std::string("distortion coefficient ") + kOpenCvCoefficientNames[i];
   }
-  return {};
+  return std::string("lens parameter ") + LensModelInfoOf(camera.model).parameterNames[i];
 }
 
-bool StartsWith(const std::string& text, std::size_t at, const char* prefix) {
-  return text.compare(at, std::strlen(prefix), prefix) == 0;
-}
-
-// Length of a UTF-8 byte order mark at the start of text (FileStorage and yaml-cpp skip it).
-std::size_t BomLength(const std::string& text) {
-  return StartsWith(text, 0, "\xEF\xBB\xBF") ? 3 : 0;
-}
-
-// --- Nesting ----------------------------------------------------------------------------------
-//
-// OpenCV's parsers recurse once per level and have no limit of their own: 40 000 nested '['
-// overflow an 8 MiB stack. They therefore run on a thread whose stack fits the deepest text of the
-// size handed to them (RunWithStack): each level takes at least one byte of the text, and a level
-// of OpenCV 4.6's parsers takes at most 257 bytes of stack (YAML "["; JSON "[" 161, XML "<a>" 401
-// for three bytes, YAML "- " 256 for two), so 512 bytes of stack per byte of text fit any text with
-// room to spare. Nothing about the text is predicted. yaml-cpp stops itself (YAML::DeepRecursion)
-// well within what its stack allows and runs on such a thread as well.
-
-// Bytes of stack per byte of text given to OpenCV's and yaml-cpp's parsers.
-constexpr std::size_t kParserStackPerByte = 512;
-
-// What a thread for a parse could not be had for: one line.
-const char kNoParserThread[] =
-    "there is not enough memory to read it (no thread with a stack for its parser)";
-
-// The parser cv::FileStorage picks from the first bytes, after a UTF-8 byte order mark.
-enum class CvFormat { kNone, kYaml, kJson, kXml };
-
-CvFormat CvFormatOf(const std::string& text) {
-  const std::size_t at = BomLength(text);
-  if (StartsWith(text, at, "%YAML")) return CvFormat::kYaml;
-  if (StartsWith(text, at, "{")) return CvFormat::kJson;
-  if (StartsWith(text, at, "<?xml")) return CvFormat::kXml;
-  return CvFormat::kNone;
-}
-
-const char* FormatName(CvFormat format) {
-  switch (format) {
-    case CvFormat::kYaml:
-      return "YAML";
-    case CvFormat::kJson:
-      return "JSON";
-    case CvFormat::kXml:
-      return "XML";
-    case CvFormat::kNone:
-      break;
+// Why the viewer cannot take the camera as read; empty when it can. width x height is the size
+// the camera will have.
+std::string CheckCamera(const FileCamera& c, int width, int height) {
+  if (!std::isfinite(c.fx) || c.fx == 0.0) {
+    return "its focal length fx is " + NumberText(c.fx) + ", not a finite number other than 0";
   }
-  return "";
-}
-
-// Whether the tree OpenCV read nests deeper than kMaxNesting levels (the root's collection being
-// the first). Walked without recursion, and only as deep as the limit.
-bool NestsTooDeep(const cv::FileNode& root) {
-  struct Open {
-    cv::FileNodeIterator next;
-    cv::FileNodeIterator end;
-  };
-  if (!root.isMap() && !root.isSeq()) return false;
-  std::vector<Open> open;
-  open.push_back({root.begin(), root.end()});
-  while (!open.empty()) {
-    Open& top = open.back();
-    if (top.next == top.end) {
-      open.pop_back();
-      continue;
-    }
-    const cv::FileNode node = *top.next;
-    ++top.next;
-    if (node.isMap() || node.isSeq()) {
-      if (static_cast<int>(open.size()) >= kMaxNesting) return true;
-      open.push_back({node.begin(), node.end()});
-    }
+  if (!std::isfinite(c.fy) || c.fy == 0.0) {
+    return "its focal length fy is " + NumberText(c.fy) + ", not a finite number other than 0";
   }
-  return false;
-}
-
-// True when XML text ends with an '=' and white space only. OpenCV 4.6's XML parser skips the white
-// space after an attribute's '=' and then reads through the null pointer its line reader returns
-// at the end of the text: a crash, not an exception. A valid file ends with its closing tag.
-bool XmlEndsAfterEquals(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return end > 0 && text[end - 1] == '=';
-}
-
-// --- Documents --------------------------------------------------------------------------------
-//
-// OpenCV's YAML reader loops forever on some text after its first document: it steps three bytes
-// past where the document ended (expecting "---" or "...") and then waits for a "---" that never
-// comes when it stands on any other '-'. A document ends early when its top level starts right of
-// a later line ("---a: 1\ncam-\n"), when a tag moves it right ("!!opencv-matrix - 0\na: -\n"),
-// after a top level in flow style ("{a: 1}\nabc-"), or at a "..." or "---" line. The files OpenCV
-// writes hold one document whose top level starts at the left margin on the line after "---";
-// only text laid out like that is given to it.
-bool OneDocumentFromLeftMargin(const std::string& text) {
-  bool marker = false;
-  bool content = false;
-  std::size_t start = BomLength(text);
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    start = end + 1;
-    const std::size_t first = line.find_first_not_of(" \r");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    const bool atMargin = first == 0;
-    const bool documentMark =
-        atMargin && (line.substr(0, 3) == "---" || line.substr(0, 3) == "...");
-    if (content) {
-      if (documentMark) return false;
-      continue;
-    }
-    if (atMargin && line[0] == '%') continue;
-    if (documentMark && !marker && line[0] == '-') {
-      const std::size_t after = line.find_first_not_of(" \r", 3);
-      if (after != std::string_view::npos && line[after] != '#') return false;
-      marker = true;
-      continue;
-    }
-    if (!atMargin || documentMark || line[0] == '{' || line[0] == '[' || line[0] == '!') {
-      return false;
-    }
-    content = true;
+  if (!std::isfinite(c.cx)) {
+    return "its principal point cx is " + NumberText(c.cx) + ", not a finite number";
   }
-  return true;
-}
-
-// --- Numbers ----------------------------------------------------------------------------------
-
-// A whole number of pixels from a double: empty when value is one, otherwise why not.
-std::string WholeNumber(const char* field, double value, int& out) {
-  if (!std::isfinite(value) || value != std::floor(value)) {
-    return std::string("the field '") + field + "' is " + Number(value) + ", not a whole number";
+  if (!std::isfinite(c.cy)) {
+    return "its principal point cy is " + NumberText(c.cy) + ", not a finite number";
   }
-  if (value < static_cast<double>(std::numeric_limits<int>::min()) ||
-      value > static_cast<double>(std::numeric_limits<int>::max())) {
-    return std::string("the field '") + field + "' is " + Number(value) + ", out of range";
-  }
-  out = static_cast<int>(value);
-  return {};
-}
-
-// A YAML scalar as a double: decimal or hexadecimal as strtod reads it in the "C" locale, and
-// YAML's .inf, -.inf and .nan. The whole text must be the number.
-bool ScalarNumber(const std::string& text, double& value) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower == ".inf" || lower == "+.inf") {
-    value = std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (lower == "-.inf") {
-    value = -std::numeric_limits<double>::infinity();
-    return true;
-  }
-  if (lower == ".nan") {
-    value = std::numeric_limits<double>::quiet_NaN();
-    return true;
-  }
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-  double parsed = 0.0;
-  if (ScanDouble(text.data(), text.size(), parsed) != text.size()) return false;
-  value = parsed;
-  return true;
-}
-
-// --- OpenCV files (cv::FileStorage) -----------------------------------------------------------
-
-// A matrix as the messages name it.
-struct MatrixLabel {
-  const char* field;  // the key in the file
-  const char* name;   // "the camera matrix"
-  bool plural;        // "the distortion coefficients hold"
-};
-
-const MatrixLabel kCameraMatrix = {"camera_matrix", "the camera matrix", false};
-const MatrixLabel kDistortion = {"distortion_coefficients", "the distortion coefficients", true};
-
-std::string Missing(const char* field) {
-  return std::string("the field '") + field + "' is missing";
-}
-
-// An int field of an OpenCV file: an int, or a real that is a whole number.
-std::string CvWholeNumber(const cv::FileNode& node, const char* field, int& out) {
-  if (node.isNone()) return Missing(field);
-  if (node.isInt()) {
-    out = static_cast<int>(node);
-    return {};
-  }
-  if (node.isReal()) return WholeNumber(field, node.real(), out);
-  if (node.isString()) {
-    return std::string("the field '") + field + "' is not a number (" + QuotedPiece(node.string()) +
-           ")";
-  }
-  return std::string("the field '") + field + "' is not a number";
-}
-
-// The header of an OpenCV matrix (a map with rows, cols, dt and data). Element types d, f and i
-// are read (what calibration code writes); others are refused.
-std::string CvMatrixHeader(const cv::FileNode& node, const MatrixLabel& label, int& rows, int& cols,
-                           char& type) {
-  if (node.isNone()) return Missing(label.field);
-  const std::string notMatrix = std::string(label.name) + (label.plural ? " are" : " is") +
-                                " not an OpenCV matrix (a map with rows, cols, dt and data)";
-  if (!node.isMap()) return notMatrix;
-  const cv::FileNode rowsNode = node["rows"];
-  const cv::FileNode colsNode = node["cols"];
-  const cv::FileNode dtNode = node["dt"];
-  if (!rowsNode.isInt() || !colsNode.isInt() || !dtNode.isString() || node["data"].isNone()) {
-    return notMatrix;
-  }
-  const std::string dt = dtNode.string();
-  if (dt != "d" && dt != "f" && dt != "i") {
-    return std::string(label.name) + (label.plural ? " have" : " has") + " the element type " +
-           QuotedPiece(dt) + ", not d, f or i";
-  }
-  rows = static_cast<int>(rowsNode);
-  cols = static_cast<int>(colsNode);
-  type = dt[0];
-  return {};
-}
-
-// The rows x cols values of an OpenCV matrix, row by row, as its element type holds them: doubles
-// as written, floats rounded to float, ints as ints.
-std::string CvMatrixData(const cv::FileNode& node, const MatrixLabel& label, int rows, int cols,
-                         char type, std::vector<double>& values) {
-  const cv::FileNode data = node["data"];
-  const std::string holds = std::string(label.name) + (label.plural ? " hold " : " holds ");
-  // XML keeps a single value as a scalar, not as a sequence of one.
-  const bool single = !data.isSeq() && (data.isInt() || data.isReal() || data.isString());
-  const std::size_t found = data.isSeq() ? data.size() : (single ? 1 : 0);
-  const long long count = static_cast<long long>(rows) * cols;
-  if (static_cast<long long>(found) != count) {
-    return holds + std::to_string(found) + " values, not " + std::to_string(rows) + " x " +
-           std::to_string(cols) + " = " + std::to_string(count);
-  }
-  values.clear();
-  for (std::size_t i = 0; i < found; ++i) {
-    const cv::FileNode e = single ? data : data[static_cast<int>(i)];
-    double v = 0.0;
-    if (e.isInt()) {
-      v = static_cast<double>(static_cast<int>(e));
-    } else if (e.isReal()) {
-      v = e.real();
-      if (type == 'i') {
-        return holds + Number(v) + " where its element type 'i' needs a whole number";
-      }
-    } else if (e.isString()) {
-      return holds + "a value that is not a number (" + QuotedPiece(e.string()) + ")";
-    } else {
-      return holds + "a value that is not a number";
-    }
-    if (type == 'f') {
-      if (std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) {
-        v = std::copysign(std::numeric_limits<double>::infinity(), v);
-      } else {
-        v = static_cast<double>(static_cast<float>(v));
+  if (!c.fileCoefficients.empty()) {
+    for (std::size_t i = 0; i < c.fileCoefficients.size() && i < kMaxOpenCvCoefficients; ++i) {
+      if (!std::isfinite(c.fileCoefficients[i])) {
+        return std::string("its distortion coefficient ") + kOpenCvCoefficientNames[i] + " is " +
+               NumberText(c.fileCoefficients[i]) + ", not a finite number";
       }
     }
-    values.push_back(v);
   }
-  return {};
-}
-
-// Whether count distortion coefficients is one of OpenCV's lens models.
-bool KnownCoefficientCount(long long count) {
-  return count == 4 || count == 5 || count == 8 || count == 12 || count == 14;
-}
-
-std::string ShapeText(long long rows, long long cols) {
-  return std::to_string(rows) + "x" + std::to_string(cols);
-}
-
-std::string NotRowOrColumn(long long rows, long long cols) {
-  return "the distortion coefficients form a " + ShapeText(rows, cols) +
-         " matrix, not a row or a column";
-}
-
-std::string UnknownCount(long long count) {
-  return "there are " + std::to_string(count) + " distortion coefficients, not 4, 5, 8, 12 or 14";
-}
-
-std::string NoCalibration(const char* fields) {
-  return std::string("it holds no camera calibration (none of the fields ") + fields + ")";
-}
-
-std::string ReadOpenCvValues(const cv::FileNode& root, FileValues& values) {
-  if (!root.isMap() ||
-      (root["image_width"].isNone() && root["image_height"].isNone() &&
-       root["camera_matrix"].isNone() && root["distortion_coefficients"].isNone())) {
-    return NoCalibration("image_width, image_height, camera_matrix and distortion_coefficients");
-  }
-  std::string reason = CvWholeNumber(root["image_width"], "image_width", values.width);
-  if (reason.empty()) reason = CvWholeNumber(root["image_height"], "image_height", values.height);
-  if (!reason.empty()) return reason;
-
-  const cv::FileNode k = root["camera_matrix"];
-  int rows = 0;
-  int cols = 0;
-  char type = 'd';
-  reason = CvMatrixHeader(k, kCameraMatrix, rows, cols, type);
-  if (!reason.empty()) return reason;
-  if (rows != 3 || cols != 3) return "the camera matrix is " + ShapeText(rows, cols) + ", not 3x3";
-  std::vector<double> numbers;
-  reason = CvMatrixData(k, kCameraMatrix, rows, cols, type, numbers);
-  if (!reason.empty()) return reason;
-  for (int i = 0; i < 9; ++i) values.K[i / 3][i % 3] = numbers[static_cast<std::size_t>(i)];
-
-  const cv::FileNode d = root["distortion_coefficients"];
-  reason = CvMatrixHeader(d, kDistortion, rows, cols, type);
-  if (!reason.empty()) return reason;
-  if (rows < 1 || cols < 1 || (rows != 1 && cols != 1)) return NotRowOrColumn(rows, cols);
-  const long long count = static_cast<long long>(rows) * cols;
-  if (!KnownCoefficientCount(count)) return UnknownCount(count);
-  return CvMatrixData(d, kDistortion, rows, cols, type, values.dist);
-}
-
-// The line and the text of a FileStorage parse error (its function field reads
-// "<name>(<line>): <text>"), as " (line N: text)"; empty when it has none.
-std::string ParseErrorDetail(const cv::Exception& e) {
-  const std::string& where = e.func;
-  std::size_t close = where.rfind("): ");
-  while (close != std::string::npos && close > 0) {
-    std::size_t open = close;
-    while (open > 0 && std::isdigit(static_cast<unsigned char>(where[open - 1]))) --open;
-    if (open < close && open > 0 && where[open - 1] == '(') {
-      return " (line " + where.substr(open, std::min<std::size_t>(close - open, 9)) + ": " +
-             PrintableText(where.substr(close + 3, 60)) + ")";
-    }
-    if (close == 0) break;
-    close = where.rfind("): ", close - 1);
-  }
-  return {};
-}
-
-// --- ROS camera_info files (yaml-cpp) ---------------------------------------------------------
-
-// Whether node is there and of the given type. yaml-cpp answers a look-up of a missing key with a
-// node that throws on every question but IsDefined, so that one is asked first.
-bool IsScalar(const YAML::Node& node) { return node.IsDefined() && node.IsScalar(); }
-bool IsSequence(const YAML::Node& node) { return node.IsDefined() && node.IsSequence(); }
-bool IsMap(const YAML::Node& node) { return node.IsDefined() && node.IsMap(); }
-
-std::string YamlWholeNumber(const YAML::Node& node, const char* field, int& out) {
-  if (!node.IsDefined()) return Missing(field);
-  double value = 0.0;
-  if (!IsScalar(node)) return std::string("the field '") + field + "' is not a number";
-  if (!ScalarNumber(node.Scalar(), value)) {
-    return std::string("the field '") + field + "' is not a number (" + QuotedPiece(node.Scalar()) +
-           ")";
-  }
-  return WholeNumber(field, value, out);
-}
-
-// A ROS matrix: {rows, cols, data: [...]}. Reads rows and cols; the data after the caller has
-// checked the shape.
-std::string RosMatrixHeader(const YAML::Node& node, const MatrixLabel& label, int& rows,
-                            int& cols) {
-  if (!node.IsDefined()) return Missing(label.field);
-  const std::string notMatrix = std::string(label.name) + (label.plural ? " are" : " is") +
-                                " not a ROS matrix (a map with rows, cols and data)";
-  if (!IsMap(node)) return notMatrix;
-  const YAML::Node rowsNode = node["rows"];
-  const YAML::Node colsNode = node["cols"];
-  double r = 0.0;
-  double c = 0.0;
-  if (!IsScalar(rowsNode) || !IsScalar(colsNode) || !IsSequence(node["data"]) ||
-      !ScalarNumber(rowsNode.Scalar(), r) || !ScalarNumber(colsNode.Scalar(), c)) {
-    return notMatrix;
-  }
-  if (WholeNumber("rows", r, rows) != "" || WholeNumber("cols", c, cols) != "") return notMatrix;
-  return {};
-}
-
-std::string RosMatrixData(const YAML::Node& node, const MatrixLabel& label, long long count,
-                          std::vector<double>& values) {
-  const YAML::Node data = node["data"];
-  if (static_cast<long long>(data.size()) != count) {
-    return std::string(label.name) + (label.plural ? " have " : " has ") +
-           std::to_string(data.size()) +
-           " values in data, not rows x cols = " + std::to_string(count);
-  }
-  const std::string holds = std::string(label.name) + (label.plural ? " hold " : " holds ");
-  values.clear();
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    const YAML::Node e = data[i];
-    double v = 0.0;
-    if (!IsScalar(e)) return holds + "a value that is not a number";
-    if (!ScalarNumber(e.Scalar(), v)) {
-      return holds + "a value that is not a number (" + QuotedPiece(e.Scalar()) + ")";
-    }
-    values.push_back(v);
-  }
-  return {};
-}
-
-const char kNeither[] =
-    "it is neither an OpenCV calibration file (YAML, XML or JSON) nor a ROS camera_info file";
-
-std::string ReadRosValues(const YAML::Node& root, FileValues& values) {
-  if (!IsMap(root)) return kNeither;
-  if (!root["image_width"].IsDefined() && !root["image_height"].IsDefined() &&
-      !root["camera_matrix"].IsDefined() && !root["distortion_model"].IsDefined() &&
-      !root["distortion_coefficients"].IsDefined()) {
-    return NoCalibration(
-        "image_width, image_height, camera_matrix, distortion_model and distortion_coefficients");
-  }
-  std::string reason = YamlWholeNumber(root["image_width"], "image_width", values.width);
-  if (reason.empty()) reason = YamlWholeNumber(root["image_height"], "image_height", values.height);
-  if (!reason.empty()) return reason;
-
-  const YAML::Node k = root["camera_matrix"];
-  int rows = 0;
-  int cols = 0;
-  reason = RosMatrixHeader(k, kCameraMatrix, rows, cols);
-  if (!reason.empty()) return reason;
-  if (rows != 3 || cols != 3) return "the camera matrix is " + ShapeText(rows, cols) + ", not 3x3";
-  std::vector<double> numbers;
-  reason = RosMatrixData(k, kCameraMatrix, 9, numbers);
-  if (!reason.empty()) return reason;
-  for (int i = 0; i < 9; ++i) values.K[i / 3][i % 3] = numbers[static_cast<std::size_t>(i)];
-
-  // ROS's own parser reads a file without distortion_model as plumb_bob. Its calibrator wrote
-  // plumb_bob with 4 coefficients (k1 k2 p1 p2) as well as with 5.
-  const YAML::Node model = root["distortion_model"];
-  std::string modelName = "plumb_bob";
-  if (model.IsDefined()) {
-    if (!IsScalar(model)) return "the field 'distortion_model' is not a name";
-    modelName = model.Scalar();
-  }
-  long long fewest = 0;
-  long long most = 0;
-  if (modelName == "plumb_bob") {
-    fewest = 4;
-    most = 5;
-  } else if (modelName == "rational_polynomial") {
-    fewest = 8;
-    most = 8;
-  } else {
-    return "the distortion model " + QuotedPiece(modelName) +
-           " is not one the lens model can show (plumb_bob or rational_polynomial)";
-  }
-
-  const YAML::Node d = root["distortion_coefficients"];
-  reason = RosMatrixHeader(d, kDistortion, rows, cols);
-  if (!reason.empty()) return reason;
-  if (rows < 1 || cols < 1 || (rows != 1 && cols != 1)) return NotRowOrColumn(rows, cols);
-  const long long count = static_cast<long long>(rows) * cols;
-  reason = RosMatrixData(d, kDistortion, count, values.dist);
-  if (!reason.empty()) return reason;
-  if (count < fewest || count > most) {
-    const std::string counts = fewest == most
-                                   ? std::to_string(most)
-                                   : std::to_string(fewest) + " or " + std::to_string(most);
-    const std::string which = model.IsDefined() ? "the distortion model " + QuotedPiece(modelName)
-                                                : "plumb_bob (the file has no distortion_model)";
-    return which + " has " + counts + " coefficients, not " + std::to_string(count);
-  }
-  values.modelAssumed = !model.IsDefined();
-  return {};
-}
-
-// --- The values -------------------------------------------------------------------------------
-
-// Why the lens model cannot take these values; empty when it can. coefficients are named in
-// OpenCV's order (k1 k2 p1 p2 k3 ...).
-std::string CheckValues(double fx, double fy, double cx, double cy,
-                        const std::vector<double>& coefficients, int width, int height) {
-  if (!std::isfinite(fx) || fx == 0.0) {
-    return "its focal length fx is " + Number(fx) + ", not a finite number other than 0";
-  }
-  if (!std::isfinite(fy) || fy == 0.0) {
-    return "its focal length fy is " + Number(fy) + ", not a finite number other than 0";
-  }
-  if (!std::isfinite(cx))
-    return "its principal point cx is " + Number(cx) + ", not a finite number";
-  if (!std::isfinite(cy))
-    return "its principal point cy is " + Number(cy) + ", not a finite number";
-  for (std::size_t i = 0; i < coefficients.size() && i < kMaxCoefficients; ++i) {
-    if (!std::isfinite(coefficients[i])) {
-      return std::string("its distortion coefficient ") + kCoefficientNames[i] + " is " +
-             Number(coefficients[i]) + ", not a finite number";
+  for (int i = 0; i < c.count && i < kMaxLensParameters; ++i) {
+    if (!std::isfinite(c.params[i])) {
+      return "its " + ParameterName(c, i) + " is " + NumberText(c.params[i]) +
+             ", not a finite number";
     }
   }
+  std::string lens;
+  if (!CheckLensParameters(c.model, c.count, c.params, lens)) return lens;
   const std::string size = CheckImageSize(width, height);
   if (!size.empty()) return AsClause(size);
   return {};
 }
 
-// The camera matrix's form: no skew, nothing below fx, bottom row (0 0 1).
-std::string CheckMatrixForm(const double (&K)[3][3]) {
-  if (K[0][1] != 0.0) {
-    return "its camera matrix has a skew of " + Number(K[0][1]) +
-           ", which the lens model (no skew) cannot show";
+// The camera as the viewer's calibration.
+CameraIntrinsics IntrinsicsOf(const FileCamera& c, int width, int height) {
+  CameraIntrinsics out;
+  out.fx = c.fx;
+  out.fy = c.fy;
+  out.cx = c.cx;
+  out.cy = c.cy;
+  out.width = width;
+  out.height = height;
+  out.model = c.model;
+  out.modelCount = c.count;
+  std::copy(c.params, c.params + kMaxLensParameters, out.modelParams);
+  if (c.model == LensModelId::kBrown4 || c.model == LensModelId::kOpenCV) {
+    out.k1 = c.params[0];
+    out.k2 = c.params[1];
+    out.p1 = c.params[2];
+    out.p2 = c.params[3];
   }
-  if (K[1][0] != 0.0) {
-    return "its camera matrix has " + Number(K[1][0]) +
-           " in row 2, column 1, where a camera matrix has 0";
+  if (c.model == LensModelId::kBrown4) out.fileDistortion = c.fileCoefficients;
+  return out;
+}
+
+// A camera of the program's model with camera's lens, for the checks of plausibility.
+CameraModel CameraOf(const FileCamera& c, int width, int height) {
+  CameraModel camera;
+  camera.fx = c.fx;
+  camera.fy = c.fy;
+  camera.cx = c.cx;
+  camera.cy = c.cy;
+  SetLensModel(camera, c.model, c.count, c.params);
+  SetImageBounds(camera, width, height);
+  return camera;
+}
+
+// What is implausible about the camera's lens over its image: empty when nothing is. The border
+// of the image, and the border moved a quarter of the way towards the principal point ("well
+// inside"), are sampled (64 points a side): a pixel there without a ray that projects back onto it
+// (within half a pixel: brown4's ray is an iteration) means the lens folds back inside the image.
+// For the pinhole models (brown4, opencv), a ray whose pinhole image lies farther from the pixel
+// than the image's larger side, or a ray at or behind 90 degrees, means its terms move the edge
+// by more than the image's size.
+std::string Implausibility(const FileCamera& c, int width, int height) {
+  const CameraModel camera = CameraOf(c, width, height);
+  const double w = static_cast<double>(width);
+  const double h = static_cast<double>(height);
+  const double side = std::max(w, h);
+  bool folds = false;
+  bool moves = false;
+  for (const double inset : {0.25, 0.0}) {
+    constexpr int kSteps = 64;
+    for (int i = 0; i <= 4 * kSteps; ++i) {
+      const int along = i % kSteps;
+      const int edge = i / kSteps;
+      const double t = static_cast<double>(along) / kSteps;
+      double u = 0.0;
+      double v = 0.0;
+      switch (edge) {
+        case 0:
+          u = t * w;
+          v = 0.0;
+          break;
+        case 1:
+          u = w;
+          v = t * h;
+          break;
+        case 2:
+          u = (1.0 - t) * w;
+          v = h;
+          break;
+        default:
+          u = 0.0;
+          v = (1.0 - t) * h;
+          break;
+      }
+      u += inset * (c.cx - u);
+      v += inset * (c.cy - v);
+      Point3D ray;
+      ImagePoint back;
+      if (!RayOfPixel(camera, u, v, ray) ||
+          !PixelOfCameraPoint(camera, ray.x, ray.y, ray.z, back) ||
+          !(std::hypot(back.x - u, back.y - v) <= 0.5)) {
+        if (inset > 0.0) folds = true;
+        continue;
+      }
+      if (c.model != LensModelId::kBrown4 && c.model != LensModelId::kOpenCV) continue;
+      if (!(ray.z > 0.0)) {
+        moves = true;
+        continue;
+      }
+      const double pu = c.fx * (ray.x / ray.z) + c.cx;
+      const double pv = c.fy * (ray.y / ray.z) + c.cy;
+      if (!(std::hypot(pu - u, pv - v) <= side)) moves = true;
+    }
   }
-  if (K[2][0] != 0.0 || K[2][1] != 0.0 || K[2][2] != 1.0) {
-    return "its camera matrix has the bottom row (" + Number(K[2][0]) + " " + Number(K[2][1]) +
-           " " + Number(K[2][2]) + "), not (0 0 1)";
-  }
+  if (folds) return "its lens folds back well inside the image";
+  if (moves) return "its terms move the edge of the image by more than the image's size";
   return {};
 }
 
-// Reads and checks the file: empty when values holds a calibration the lens model can take.
-std::string LoadValues(const std::string& path, FileValues& values) {
-  std::string content;
-  std::string reason = ReadRegularFile(path, content);
-  if (!reason.empty()) return reason;
-  if (content.empty()) return "it is empty";
-  if (content.find('\0') != std::string::npos) return "it is not a text file (it holds NUL bytes)";
-  const CvFormat format = CvFormatOf(content);
-  const std::size_t stackBytes = ParserStackBytes(content.size(), kParserStackPerByte);
-  const std::string tooDeep = "it nests more than " + std::to_string(kMaxNesting) +
-                              " levels deep, far deeper than a calibration file";
-  if (format == CvFormat::kXml && XmlEndsAfterEquals(content)) {
-    return "it is not a valid OpenCV XML file: it ends after an '=', in the middle of a tag";
-  }
+// The numbers of the camera's lens as the file gives them.
+std::vector<double> FileNumbers(const FileCamera& c) {
+  if (!c.fileCoefficients.empty()) return c.fileCoefficients;
+  return std::vector<double>(c.params, c.params + c.count);
+}
 
-  // An OpenCV file, unless FileStorage cannot read it or it is a ROS file with an OpenCV-readable
-  // header (a field distortion_model, which only ROS files have). A file that FileStorage reads as
-  // JSON or as YAML with a standard "%YAML 1.x" header but cannot parse may still be a ROS file
-  // (YAML written in flow style, or YAML beyond OpenCV's subset): yaml-cpp is asked next. When it
-  // fails too, a JSON file gets OpenCV's error (it was read as JSON), a YAML file yaml-cpp's.
-  std::string openCvError;
-  if (format == CvFormat::kYaml && !OneDocumentFromLeftMargin(content)) {
-    openCvError =
-        "it is not a valid OpenCV YAML file: OpenCV reads one document whose top level starts at "
-        "the left margin";
-    if (StartsWith(content, BomLength(content), "%YAML:")) return openCvError;
-  } else if (format != CvFormat::kNone) {
-    cv::FileStorage storage;
-    bool opened = false;
-    std::string parseDetail;
-    bool parsed = true;
-    const bool ran = RunWithStack(stackBytes, [&]() {
-      try {
-        opened = storage.open(content, cv::FileStorage::READ | cv::FileStorage::MEMORY);
-      } catch (const cv::Exception& e) {
-        parsed = false;
-        parseDetail = ParseErrorDetail(e);
-      }
-    });
-    if (!ran) return kNoParserThread;
-    if (!parsed) {
-      openCvError = std::string("it is not a valid OpenCV ") + FormatName(format) +
-                    " file: OpenCV cannot parse it" + parseDetail;
-      if (format == CvFormat::kXml || StartsWith(content, BomLength(content), "%YAML:")) {
-        return openCvError;
-      }
+// The camera's numbers read as the model id: empty when they make a lens of it (camera then has
+// it), otherwise why not. Trailing zeros are dropped to a count the model takes; brown4 takes the
+// first four of more (dropped names those left out that are not 0).
+std::string ReadAs(FileCamera& camera, LensModelId id, std::vector<std::string>& dropped) {
+  const std::vector<double> numbers = FileNumbers(camera);
+  const LensModelInfo& info = LensModelInfoOf(id);
+  int used = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (!(numbers[i] == 0.0)) used = static_cast<int>(i) + 1;
+  }
+  int count = 0;
+  for (const int n : info.counts) {
+    if (n == 0) break;
+    if (n >= used && n <= static_cast<int>(numbers.size())) {
+      count = n;
+      break;
     }
-    if (opened) {
-      try {
-        const cv::FileNode root = storage.root();
-        if (NestsTooDeep(root)) return tooDeep;
-        const bool ros =
-            format != CvFormat::kXml && root.isMap() && !root["distortion_model"].isNone();
-        if (!ros) {
-          reason = ReadOpenCvValues(root, values);
-          if (!reason.empty()) return reason;
-          reason = CheckMatrixForm(values.K);
-          if (!reason.empty()) return reason;
-          return CheckValues(values.K[0][0], values.K[1][1], values.K[0][2], values.K[1][2],
-                             values.dist, values.width, values.height);
-        }
-      } catch (const cv::Exception&) {
-        return "OpenCV failed while reading it";
-      }
+    if (n >= used && count == 0) count = n;  // more than the file gives: zeros after its own
+  }
+  if (count == 0 && id == LensModelId::kBrown4) {
+    count = kModelCoefficients;
+    for (std::size_t i = kModelCoefficients; i < numbers.size() && i < kMaxOpenCvCoefficients;
+         ++i) {
+      if (numbers[i] != 0.0) dropped.push_back(kOpenCvCoefficientNames[i]);
     }
   }
+  if (count == 0) {
+    return "its " + std::to_string(numbers.size()) + " lens numbers are not a lens of the model " +
+           info.name + " (it takes " + DescribeParameters(id) + ")";
+  }
+  camera.model = id;
+  camera.count = count;
+  for (int i = 0; i < kMaxLensParameters; ++i) {
+    camera.params[i] = i < count && static_cast<std::size_t>(i) < numbers.size()
+                           ? numbers[static_cast<std::size_t>(i)]
+                           : 0.0;
+  }
+  // The dropped-terms view compares the four terms with the file's own coefficients only.
+  if (id != LensModelId::kBrown4 || camera.fileCoefficients.empty())
+    camera.fileCoefficients.clear();
+  return {};
+}
 
-  if (content.size() > kMaxYamlCppBytes) {
-    if (!openCvError.empty()) return openCvError;
-    return "it is larger than " + std::to_string(kMaxYamlCppBytes >> 10) +
-           " KiB, far too large for a ROS camera_info file";
-  }
-  YAML::Node root;
-  try {
-    if (!RunWithStack(
-            stackBytes, [&]() { return YAML::Load(content); }, root)) {
-      return kNoParserThread;
+// Under which other model the camera's numbers make a lens without the implausibility; empty
+// when under none.
+std::string SensibleModel(const FileCamera& camera, int width, int height) {
+  for (const LensModelId id :
+       {LensModelId::kFisheye, LensModelId::kBrown4, LensModelId::kOpenCV, LensModelId::kEucm,
+        LensModelId::kDoubleSphere, LensModelId::kFov, LensModelId::kOmni}) {
+    if (id == camera.model ||
+        (id == LensModelId::kOpenCV && camera.model == LensModelId::kBrown4) ||
+        (id == LensModelId::kBrown4 && camera.model == LensModelId::kOpenCV)) {
+      continue;
     }
-  } catch (const YAML::DeepRecursion& e) {
-    return "it nests deeper than the YAML reader follows (at line " +
-           std::to_string(e.mark.line + 1) + "), far deeper than a calibration file";
-  } catch (const YAML::Exception& e) {
-    if (format == CvFormat::kJson && !openCvError.empty()) return openCvError;
-    return std::string(kNeither) + " (YAML error at line " + std::to_string(e.mark.line + 1) +
-           ", column " + std::to_string(e.mark.column + 1) + ": " +
-           PrintableText(e.msg.substr(0, 60)) + ")";
+    FileCamera other = camera;
+    std::vector<std::string> dropped;
+    if (!ReadAs(other, id, dropped).empty() || !dropped.empty()) continue;
+    std::string ignored;
+    if (!CheckLensParameters(other.model, other.count, other.params, ignored)) continue;
+    if (Implausibility(other, width, height).empty()) return LensModelInfoOf(id).name;
   }
-  reason = ReadRosValues(root, values);
-  if (!reason.empty()) return reason;
-  reason = CheckMatrixForm(values.K);
-  if (!reason.empty()) return reason;
-  return CheckValues(values.K[0][0], values.K[1][1], values.K[0][2], values.K[1][2], values.dist,
-                     values.width, values.height);
+  return {};
 }
 
 // What the note says of the terms left out: how far the file's full model and the program's
@@ -774,39 +306,191 @@ std::string DroppedTermsClause(const CameraIntrinsics& kept, const std::vector<d
          (figure == "1" ? " pixel" : " pixels");
 }
 
-// --- Writing ------------------------------------------------------------------------------------
-
-// A double as FileStorage reads it back bit for bit: 17 significant digits, always with a '.' or
-// an exponent so that it is read as a real (an int "-0" would lose its sign); FileStorage's
-// spellings for the values that are not finite.
-std::string FileNumber(double value) {
-  if (std::isnan(value)) return ".Nan";
-  if (std::isinf(value)) return value > 0 ? ".Inf" : "-.Inf";
-  std::string text = FormatDouble17(value);
-  if (text.find_first_of(".eE") == std::string::npos) text += '.';
-  return text;
+bool HasSuffix(const std::string& path, const char* suffix) {
+  const std::string tail(suffix);
+  return path.size() >= tail.size() &&
+         path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string CheckIntrinsics(const CameraIntrinsics& in) {
-  return CheckValues(in.fx, in.fy, in.cx, in.cy, {in.k1, in.k2, in.p1, in.p2}, in.width, in.height);
+// The cameras' list for a message: "1 (PINHOLE, 640x480), 2 (OPENCV_FISHEYE, 1280x1024)".
+std::string CameraList(const std::vector<FileCamera>& cameras) {
+  std::string list;
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    if (i > 0) list += ", ";
+    if (i == 8 && cameras.size() > 9) {
+      list += "and " + std::to_string(cameras.size() - 8) + " more";
+      break;
+    }
+    list += DescribeFileCamera(cameras[i]);
+  }
+  return list;
+}
+
+// Reads the file's camera as choice asks: empty when out and note are set, otherwise the reason
+// of the refusal.
+std::string LoadCamera(const std::string& path, const CameraChoice& choice, CameraIntrinsics& out,
+                       std::string& note) {
+  std::vector<FileCamera> cameras;
+  std::string format;
+  std::string reason;
+  if (!ReadCameraFile(path, cameras, format, reason)) return reason;
+
+  LensModelId forced = LensModelId::kBrown4;
+  if (!choice.model.empty() && !LensModelByName(choice.model, forced)) {
+    return "there is no lens model " + QuotedPiece(choice.model);
+  }
+
+  const FileCamera* chosen = nullptr;
+  if (choice.id.empty()) {
+    if (cameras.size() > 1) {
+      return "it holds " + std::to_string(cameras.size()) +
+             " cameras; choose one by its id: " + CameraList(cameras);
+    }
+    chosen = &cameras[0];
+  } else {
+    for (const FileCamera& c : cameras) {
+      if (c.id == choice.id) chosen = &c;
+    }
+    if (chosen == nullptr) {
+      return "it has no camera with the id " + QuotedPiece(choice.id) + " (" + CameraList(cameras) +
+             ")";
+    }
+  }
+  FileCamera camera = *chosen;
+  const std::string named = camera.id.empty() ? "" : "camera " + camera.id + ": ";
+
+  int width = camera.width;
+  int height = camera.height;
+  const bool sizeTaken = width == 0 && height == 0;
+  if (sizeTaken) {
+    width = choice.widthInUse;
+    height = choice.heightInUse;
+  }
+  reason = CheckCamera(camera, width, height);
+  if (!reason.empty()) return named + reason;
+
+  std::vector<std::string> dropped;
+  if (!choice.model.empty()) {
+    reason = ReadAs(camera, forced, dropped);
+    if (reason.empty()) {
+      std::string lens;
+      if (!CheckLensParameters(camera.model, camera.count, camera.params, lens)) reason = lens;
+    }
+    if (!reason.empty()) return named + reason;
+  }
+
+  std::vector<std::string> said;
+  if (camera.modelAssumed && !camera.assumption.empty()) said.push_back(camera.assumption);
+  if (sizeTaken) {
+    said.push_back("has no image size and takes the size in use, " + std::to_string(width) + "x" +
+                   std::to_string(height));
+  }
+  // A reading of a default model that makes no sensible lens is said, with the model under which
+  // the same numbers make one.
+  if (camera.modelAssumed && choice.model.empty()) {
+    const std::string odd = Implausibility(camera, width, height);
+    if (!odd.empty()) {
+      const std::string other = SensibleModel(camera, width, height);
+      std::string text = "names no lens model and was read as " +
+                         std::string(LensModelInfoOf(camera.model).name) + "; read so, " + odd;
+      if (!other.empty()) {
+        text += "; as " + other + " the same numbers make a sensible lens (--camera-model " +
+                other + ")";
+      }
+      said.push_back(text);
+    }
+  }
+  out = IntrinsicsOf(camera, width, height);
+  if (!dropped.empty()) {
+    said.push_back("was loaded without " + ListOf(dropped) +
+                   ": the lens model has k1, k2, p1 and p2 only; " +
+                   DroppedTermsClause(out, out.fileDistortion));
+  }
+  note.clear();
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    note += (i == 0 ? FileNamed(path) + " " : "; it ") + said[i];
+  }
+  if (!note.empty()) note += ".";
+  return {};
+}
+
+// The camera in use as a FileCamera, for the writers.
+FileCamera FileCameraOf(const CameraIntrinsics& in) {
+  FileCamera c;
+  c.fx = in.fx;
+  c.fy = in.fy;
+  c.cx = in.cx;
+  c.cy = in.cy;
+  c.width = in.width;
+  c.height = in.height;
+  c.model = in.model;
+  c.count = in.modelCount;
+  std::copy(in.modelParams, in.modelParams + kMaxLensParameters, c.params);
+  if (in.model == LensModelId::kBrown4 || in.model == LensModelId::kOpenCV) {
+    c.params[0] = in.k1;
+    c.params[1] = in.k2;
+    c.params[2] = in.p1;
+    c.params[3] = in.p2;
+  }
+  if (in.model == LensModelId::kBrown4) {
+    c.count = 4;
+    std::fill(c.params + 4, c.params + kMaxLensParameters, 0.0);
+  }
+  return c;
+}
+
+struct FormatRow {
+  CameraFormat format;
+  const char* name;     // as --camera-format takes it
+  const char* display;  // as messages name it
+  bool (*holds)(LensModelId model, int count);
+  std::string (*write)(const FileCamera& camera);
+};
+
+bool OpenCvHolds(LensModelId model, int) { return OpenCvHoldsModel(model); }
+
+// clang-format off
+const FormatRow kFormats[] = {
+    {CameraFormat::kOpenCv, "opencv", "OpenCV YAML",          OpenCvHolds,      FormatOpenCvCamera},
+    {CameraFormat::kRos,    "ros",    "ROS camera_info",      RosHoldsModel,    FormatRosCamera},
+    {CameraFormat::kColmap, "colmap", "COLMAP cameras.txt",   ColmapHoldsModel, FormatColmapCameras},
+    {CameraFormat::kKalibr, "kalibr", "Kalibr camchain",      KalibrCanHold,    FormatKalibrCamchain},
+};
+// clang-format on
+
+const FormatRow& RowOf(CameraFormat format) {
+  for (const FormatRow& row : kFormats) {
+    if (row.format == format) return row;
+  }
+  return kFormats[0];
+}
+
+// What the reader would refuse in the camera, or what the format cannot hold; empty when it can be
+// written.
+std::string CheckWritable(const FormatRow& row, const FileCamera& camera) {
+  FileCamera checked = camera;
+  if (camera.model == LensModelId::kBrown4 || camera.model == LensModelId::kOpenCV) {
+    checked.fileCoefficients.assign(camera.params, camera.params + camera.count);
+  }
+  std::string reason = CheckCamera(checked, camera.width, camera.height);
+  if (!reason.empty()) return reason;
+  if (row.write != nullptr && row.holds(camera.model, camera.count)) return {};
+  std::vector<std::string> can;
+  for (const FormatRow& other : kFormats) {
+    if (other.write != nullptr && other.holds(camera.model, camera.count))
+      can.push_back(other.display);
+  }
+  const std::string model = camera.model == LensModelId::kOpenCV
+                                ? "opencv with " + std::to_string(camera.count) + " terms"
+                                : LensModelInfoOf(camera.model).name;
+  std::string text = std::string(row.display) + " cannot hold the lens model " + model;
+  if (row.write == nullptr)
+    text = std::string("the ") + row.display + " writer is not part of this build";
+  return text + (can.empty() ? std::string(", nor can any format written here")
+                             : "; " + ListOf(can) + (can.size() == 1 ? " can" : " can"));
 }
 
 }  // namespace
-
-std::string FormatCalibrationFile(const CameraIntrinsics& in) {
-  const std::string zero = FileNumber(0.0);
-  std::string text = "%YAML:1.0\n---\n";
-  text += "image_width: " + FormatInt(in.width) + "\n";
-  text += "image_height: " + FormatInt(in.height) + "\n";
-  text += "camera_matrix: !!opencv-matrix\n   rows: 3\n   cols: 3\n   dt: d\n   data: [ ";
-  text += FileNumber(in.fx) + ", " + zero + ", " + FileNumber(in.cx) + ", " + zero + ", " +
-          FileNumber(in.fy) + ", " + FileNumber(in.cy) + ", " + zero + ", " + zero + ", " +
-          FileNumber(1.0) + " ]\n";
-  text += "distortion_coefficients: !!opencv-matrix\n   rows: 1\n   cols: 5\n   dt: d\n   data: [ ";
-  text += FileNumber(in.k1) + ", " + FileNumber(in.k2) + ", " + FileNumber(in.p1) + ", " +
-          FileNumber(in.p2) + ", " + zero + " ]\n";
-  return text;
-}
 
 CameraModel CameraModelOf(const CameraIntrinsics& intrinsics) {
   CameraModel camera;
@@ -872,50 +556,23 @@ double DroppedTermsDistance(const CameraIntrinsics& in, const std::vector<double
 }
 
 bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::string& message) {
+  return ReadCalibrationFile(path, CameraChoice(), out, message);
+}
+
+bool ReadCalibrationFile(const std::string& path, const CameraChoice& choice, CameraIntrinsics& out,
+                         std::string& message) {
   std::string reason;
   try {
-    FileValues values;
-    reason = LoadValues(path, values);
+    CameraIntrinsics loaded;
+    std::string note;
+    reason = LoadCamera(path, choice, loaded, note);
     if (reason.empty()) {
-      CameraIntrinsics loaded;
-      loaded.fx = values.K[0][0];
-      loaded.fy = values.K[1][1];
-      loaded.cx = values.K[0][2];
-      loaded.cy = values.K[1][2];
-      loaded.k1 = values.dist[0];
-      loaded.k2 = values.dist[1];
-      loaded.p1 = values.dist[2];
-      loaded.p2 = values.dist[3];
-      loaded.width = values.width;
-      loaded.height = values.height;
-      loaded.fileDistortion = values.dist;
-
-      std::vector<std::string> dropped;
-      for (std::size_t i = kModelCoefficients; i < values.dist.size(); ++i) {
-        if (values.dist[i] != 0.0) dropped.push_back(kCoefficientNames[i]);
-      }
-      std::vector<std::string> said;
-      if (values.modelAssumed) {
-        said.push_back("has no distortion_model and was read as plumb_bob, as ROS reads it");
-      }
-      if (!dropped.empty()) {
-        said.push_back("was loaded without " + ListOf(dropped) +
-                       ": the lens model has k1, k2, p1 and p2 only; " +
-                       DroppedTermsClause(loaded, values.dist));
-      }
-      std::string note;
-      for (std::size_t i = 0; i < said.size(); ++i) {
-        note += (i == 0 ? FileNamed(path) + " " : "; it ") + said[i];
-      }
-      if (!note.empty()) note += ".";
       out = loaded;
       message.swap(note);
       return true;
     }
   } catch (const cv::Exception&) {
     reason = "OpenCV failed while reading it";
-  } catch (const YAML::Exception& e) {
-    reason = "it could not be read as YAML (" + PrintableText(e.msg.substr(0, 60)) + ")";
   } catch (const std::exception& e) {
     reason = "reading it failed (" + PrintableText(std::string(e.what()).substr(0, 60)) + ")";
   }
@@ -923,16 +580,83 @@ bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::st
   return false;
 }
 
-bool WriteCalibrationFile(const std::string& path, const CameraIntrinsics& intrinsics,
-                          std::string& message) {
+bool ListCalibrationFile(const std::string& path, std::vector<FileCamera>& cameras,
+                         std::string& message) {
+  try {
+    std::vector<FileCamera> read;
+    std::string format;
+    std::string reason;
+    if (ReadCameraFile(path, read, format, reason)) {
+      cameras.swap(read);
+      message.clear();
+      return true;
+    }
+    message = Refused(path, reason);
+  } catch (const std::exception&) {
+    message = Refused(path, "reading it failed");
+  }
+  return false;
+}
+
+std::string DescribeFileCamera(const FileCamera& camera) {
+  const std::string model =
+      camera.fileModel.empty() ? LensModelInfoOf(camera.model).name : camera.fileModel;
+  const std::string what =
+      model + ", " + std::to_string(camera.width) + "x" + std::to_string(camera.height);
+  return (camera.id.empty() ? std::string("the camera") : PrintableText(camera.id)) + " (" + what +
+         ")";
+}
+
+bool CameraFormatByName(const std::string& name, CameraFormat& format) {
+  for (const FormatRow& row : kFormats) {
+    if (name == row.name) {
+      format = row.format;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CameraFormatOfPath(const std::string& path, CameraFormat& format) {
+  if (HasSuffix(path, ".yml") || HasSuffix(path, ".yaml")) {
+    format = CameraFormat::kOpenCv;
+    return true;
+  }
+  if (HasSuffix(path, ".txt")) {
+    format = CameraFormat::kColmap;
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> FormatsHolding(const CameraIntrinsics& intrinsics) {
+  const FileCamera camera = FileCameraOf(intrinsics);
+  std::vector<std::string> can;
+  for (const FormatRow& row : kFormats) {
+    if (row.write != nullptr && row.holds(camera.model, camera.count)) can.push_back(row.display);
+  }
+  return can;
+}
+
+std::string FormatCameraFile(CameraFormat format, const CameraIntrinsics& intrinsics) {
+  const FormatRow& row = RowOf(format);
+  const FileCamera camera = FileCameraOf(intrinsics);
+  if (row.write == nullptr || !row.holds(camera.model, camera.count)) return {};
+  return row.write(camera);
+}
+
+bool WriteCameraFile(const std::string& path, CameraFormat format,
+                     const CameraIntrinsics& intrinsics, std::string& message) {
   const std::string failed = "the camera could not be saved to '" + PrintableText(path) + "'";
   try {
-    const std::string reason = CheckIntrinsics(intrinsics);
+    const FormatRow& row = RowOf(format);
+    const FileCamera camera = FileCameraOf(intrinsics);
+    const std::string reason = CheckWritable(row, camera);
     if (!reason.empty()) {
       message = failed + ": " + reason + ".";
       return false;
     }
-    const std::string text = FormatCalibrationFile(intrinsics);
+    const std::string text = row.write(camera);
     if (ReplaceFile(path, text.data(), text.size())) {
       message.clear();
       return true;
@@ -941,4 +665,15 @@ bool WriteCalibrationFile(const std::string& path, const CameraIntrinsics& intri
   }
   message = failed + ".";
   return false;
+}
+
+std::string FormatCalibrationFile(const CameraIntrinsics& intrinsics) {
+  CameraIntrinsics brown4 = intrinsics;
+  brown4.model = LensModelId::kBrown4;
+  return FormatOpenCvCamera(FileCameraOf(brown4));
+}
+
+bool WriteCalibrationFile(const std::string& path, const CameraIntrinsics& intrinsics,
+                          std::string& message) {
+  return WriteCameraFile(path, CameraFormat::kOpenCv, intrinsics, message);
 }

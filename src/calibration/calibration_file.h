@@ -1,42 +1,36 @@
 #pragma once
-// Calibration files in and out.
+// Camera files in and out: the front the viewer, the command line and the dialog use.
 //
-// Read: OpenCV's own calibration files (cv::FileStorage: YAML, XML or JSON, told apart by
-// content) with camera_matrix (3x3), distortion_coefficients (4, 5, 8, 12 or 14 values, a row or a
-// column), image_width and image_height, as OpenCV's calibration sample writes them; and the ROS
-// camera_info YAML (image_width, image_height, camera_matrix {rows, cols, data},
-// distortion_model, distortion_coefficients {rows, cols, data}), which has no FileStorage header
-// and is read with yaml-cpp.
+// Read: ReadCameraFile (camera_files/camera_file.h) recognises the file's format by its content
+// and reads its cameras (OpenCV's FileStorage files, ROS camera_info, COLMAP cameras.txt and
+// cameras.bin); this front picks the camera (by its id where the file holds several), reads the
+// file's numbers as another model when asked (--camera-model), checks what the viewer cannot hold
+// and composes the one-line messages. Each camera comes with its own lens model: OpenCV's
+// coefficients are brown4 when no more than k1 k2 p1 p2 are non-zero (so that the program's own
+// files read back bit for bit) and opencv with the smallest count that holds them otherwise; a
+// fisheye is fisheye; COLMAP's FOV is fov.
 //
-// Which reader: a file that cv::FileStorage opens is an OpenCV file, unless it has a field
-// distortion_model (only ROS files have one; a ROS file may start with a "%YAML" line or be
-// written as JSON, which FileStorage opens too). Everything else goes to yaml-cpp as a ROS file.
-// Only regular files of at most kMaxCalibrationFileBytes are read, and only those of at most
-// kMaxYamlCppBytes go to yaml-cpp; a folder, a device or a pipe is refused without blocking. Each
-// parser runs on a thread whose stack fits the deepest text of the size it is given (OpenCV's
-// parsers recurse once per level without a limit), and a file that nests deeper than 64 levels
-// is refused once read: a calibration file nests three deep.
+// Read as brown4 (--camera-model brown4), a file of OpenCV's coefficients keeps k1, k2, p1 and
+// p2: what it cannot show is said, never dropped silently: terms beyond p2 are left out and the
+// note says which, and how far apart, in pixels over the border of the image, the file's full
+// model and the four-term model put the same point; the full coefficients stay in
+// fileDistortion for the dropped-terms view.
 //
-// ROS: distortion_model plumb_bob takes 4 or 5 coefficients (ROS's calibrator wrote both), and a
-// file without distortion_model is read as plumb_bob, as ROS's own parser does, with a note.
-//
-// The lens model has k1, k2, p1, p2 and no skew. What it cannot show is said, never dropped
-// silently: a file it cannot represent is refused with the reason; terms beyond p2 (k3 and
-// higher) are left out and the note says which, and how far apart, in pixels over the border of
-// the image, the file's full model and the program's model put the same point.
-//
-// Write: an OpenCV YAML file that cv::FileStorage reads, with camera_matrix,
-// distortion_coefficients (1x5, k3 = 0), image_width and image_height, replacing the file only when
-// completely written. Reading it back gives the same doubles bit for bit (-0.0 included, which
+// Write: the camera in use in the format the caller picks (WriteCameraFile), replacing the file
+// only when completely written. OpenCV YAML reads back bit for bit (-0.0 included, which
 // FileStorage's own writer would turn into 0.0: the text is therefore composed here, in
-// FileStorage's layout, each number with 17 significant digits). A camera the reader would refuse
-// (a value that is not finite, a focal length of 0, an image size the viewer refuses) is not
-// written.
+// FileStorage's layout, each number with 17 significant digits); so does ROS camera_info, and
+// COLMAP wherever cx + 0.5 and cy + 0.5 are exact. A camera the reader would refuse (a value that
+// is not finite, a focal length of 0, an image size the viewer refuses) is not written, nor a
+// model the format cannot hold.
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "camera_files/camera_file.h"
+#include "camera_files/file_camera.h"
 #include "geometry/camera_model.h"
+#include "geometry/lens_model.h"
 
 // What a calibration file gives the viewer.
 struct CameraIntrinsics {
@@ -54,22 +48,31 @@ struct CameraIntrinsics {
   // filled by ReadCalibrationFile; empty for intrinsics that came from elsewhere. (The initializer
   // lets the ten values above be given alone in braces.)
   std::vector<double> fileDistortion = {};
+  // The lens: brown4 (k1 ... p2 above) unless the file's camera has another model; then its
+  // parameters in the model's order (lens_model.h), k1 ... p2 being opencv's first four.
+  LensModelId model = LensModelId::kBrown4;
+  int modelCount = 4;
+  double modelParams[kMaxLensParameters] = {};
 };
 
 // A camera of the program's model with these intrinsics (fx ... p2); no pose, no image bounds.
 CameraModel CameraModelOf(const CameraIntrinsics& intrinsics);
 
-// Largest calibration file read, in bytes (1 MiB). A real one has a few kilobytes: OpenCV's
-// calibration sample, with its image points, writes some 12 KB. The limit bounds what a read
-// costs whatever the file holds: cv::FileStorage keeps a few bytes per byte read, and its parser's
-// stack up to some 260 (a file of this size that nests as deep as it can takes some 270 MB of
-// stack and a few seconds, and is refused).
-constexpr std::size_t kMaxCalibrationFileBytes = std::size_t{1} << 20;
+// Largest calibration file read, in bytes (camera_file.h).
+constexpr std::size_t kMaxCalibrationFileBytes = kMaxCameraFileBytes;
 
-// Largest file handed to yaml-cpp (ROS camera_info files, and OpenCV JSON or YAML files that
-// OpenCV could not parse), in bytes (64 KiB). A ROS file has well under a kilobyte; yaml-cpp keeps
-// some 250 bytes per byte read.
-constexpr std::size_t kMaxYamlCppBytes = std::size_t{64} << 10;
+// Which camera of a file, and how to read it.
+struct CameraChoice {
+  // The camera's id as the file gives it (COLMAP's CAMERA_ID); empty: the file's only camera (a
+  // file of several is then refused with the list of them).
+  std::string id;
+  // A model name of lens_model.h: the file's lens numbers read as that model; empty: the file's
+  // own (or its format's default).
+  std::string model;
+  // The image size in use, for a file that gives none.
+  int widthInUse = 0;
+  int heightInUse = 0;
+};
 
 // Reads the calibration file at path. True when it was loaded: out holds its values and message is
 // empty, or says which terms were left out and the largest pixel difference they make. False when
@@ -89,6 +92,52 @@ constexpr std::size_t kMaxYamlCppBytes = std::size_t{64} << 10;
 // REASON names the parser's format when OpenCV cannot parse the file ("it is not a valid OpenCV
 // JSON file: OpenCV cannot parse it (line N: ...)").
 bool ReadCalibrationFile(const std::string& path, CameraIntrinsics& out, std::string& message);
+
+// The same for the camera and the reading choice names. Further messages:
+//   the calibration file 'NAME' was not loaded: it holds N cameras; choose one by its id: 1
+//   (PINHOLE, 640x480), 2 (OPENCV_FISHEYE, 1280x1024).
+//   the calibration file 'NAME' was not loaded: it has no camera with the id '7' (...list...).
+//   the calibration file 'NAME' was not loaded: camera 2: REASON.
+//   the calibration file 'NAME' has no image size and takes the size in use, WxH.
+//   the calibration file 'NAME' names no lens model and was read as M; read so, its lens folds
+//   back inside the image / moves the edge of the image by more than the image's size; as M2
+//   the same numbers make a sensible lens (--camera-model M2).
+bool ReadCalibrationFile(const std::string& path, const CameraChoice& choice, CameraIntrinsics& out,
+                         std::string& message);
+
+// The cameras of the file at path, for a list to choose from: true when it was read (message
+// empty), false with the refusal's message otherwise.
+bool ListCalibrationFile(const std::string& path, std::vector<FileCamera>& cameras,
+                         std::string& message);
+
+// A camera as a list shows it: "2 (OPENCV_FISHEYE, 1280x1024)"; without an id, "the camera (...)".
+std::string DescribeFileCamera(const FileCamera& camera);
+
+// The formats a camera can be written in.
+enum class CameraFormat { kOpenCv, kRos, kColmap, kKalibr };
+
+// The format of a name: "opencv", "ros", "colmap", "kalibr"; false when there is none.
+bool CameraFormatByName(const std::string& name, CameraFormat& format);
+
+// The format the file name asks for: .yml and .yaml OpenCV, .txt COLMAP; false otherwise.
+bool CameraFormatOfPath(const std::string& path, CameraFormat& format);
+
+// The formats written here that hold the camera's lens model, as messages name them ("OpenCV
+// YAML", "ROS camera_info", "COLMAP cameras.txt"), in the order of CameraFormat.
+std::vector<std::string> FormatsHolding(const CameraIntrinsics& intrinsics);
+
+// Writes the camera to path in the given format. False (message says why, in one line) when it
+// cannot be written; an existing file is then left as it was.
+//   the camera could not be saved to 'NAME'.              the file system refused
+//   the camera could not be saved to 'NAME': REASON.      a value the reader would refuse, or a
+//                                                         model the format cannot hold (REASON
+//                                                         names the formats that can)
+bool WriteCameraFile(const std::string& path, CameraFormat format,
+                     const CameraIntrinsics& intrinsics, std::string& message);
+
+// The text WriteCameraFile writes (whatever the values); empty when the format cannot hold the
+// model or has no writer yet.
+std::string FormatCameraFile(CameraFormat format, const CameraIntrinsics& intrinsics);
 
 // Writes intrinsics to path as an OpenCV YAML calibration file. False (message says why, in one
 // line) when it cannot be written; an existing file is then left as it was.

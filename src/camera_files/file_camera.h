@@ -16,7 +16,8 @@
 
 struct FileCamera {
   // How the file names the camera: COLMAP's CAMERA_ID, Kalibr's "cam0", ORB-SLAM3's "Camera1",
-  // Basalt's index, instant-ngp's frame file path; empty when the file holds one camera only.
+  // Basalt's index, instant-ngp's frame file path; empty when the file's format names no camera
+  // (OpenCV, ROS camera_info).
   std::string id;
   double fx = 0.0;  // pixels
   double fy = 0.0;
@@ -31,6 +32,14 @@ struct FileCamera {
   std::string fileModel;
   // True when the file does not name its model and the reader took its format's default.
   bool modelAssumed = false;
+  // With modelAssumed, what the note of the loaded file says of it, as a clause after the file's
+  // name ("has no distortion_model and was read as plumb_bob, as ROS reads it"); empty where
+  // taking the default is the format's normal reading and goes without saying.
+  std::string assumption;
+  // A file of OpenCV's coefficients (OpenCV, ROS plumb_bob and rational_polynomial): all of them
+  // in OpenCV's order, as the file gives them (4, 5, 8, 12 or 14, trailing zeros included); empty
+  // for every other model.
+  std::vector<double> fileCoefficients;
 };
 
 // What a format's reader says of a parsed document.

@@ -1,7 +1,9 @@
 #pragma once
-// Calibration files on the command line: --camera FILE takes the intrinsics, the distortion and
-// the image size from a calibration file (as "Load Camera..."), --save-camera FILE.yml writes the
-// camera in use as an OpenCV calibration file.
+// Camera files on the command line: --camera FILE takes the intrinsics, the lens model and the
+// image size from a camera file (as "Load Camera..."), --camera-id ID picks a camera of a file of
+// several, --camera-model NAME reads the file's lens numbers as that model; --save-camera FILE
+// writes the camera in use in the format of its name (.yml, .yaml OpenCV, .txt COLMAP) or of
+// --camera-format.
 #include <cstdio>
 
 #include "cli/command_line.h"

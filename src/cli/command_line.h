@@ -60,6 +60,9 @@ struct CommandLine {
   std::string saveCameraPath;        // empty: no calibration file written
   std::string settingsPath;          // empty: "settings.cfg" when it exists
   std::string cameraPath;            // empty: the intrinsics of the settings
+  std::string cameraId;              // --camera-id: which camera of the file; empty: its only one
+  std::string cameraModel;           // --camera-model: the file's numbers as that lens model
+  std::string cameraFormat;          // --camera-format: the format --save-camera writes
   bool objectGiven = false;
   int object = 0;
   Labels labels = Labels::kUnchanged;

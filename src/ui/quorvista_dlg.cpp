@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -423,6 +424,7 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   menu.addSeparator();
   menu.addAction(QStringLiteral("L&ens Model..."), this, &CQuorvistaDlg::OpenLensModel);
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
+  menu.addAction(QStringLiteral("Load Camera &As..."), this, &CQuorvistaDlg::OnLoadCameraAs);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
   menu.addSeparator();
   menu.addAction(QStringLiteral("Load Mo&del..."), this, &CQuorvistaDlg::OnLoadModel);
@@ -581,54 +583,128 @@ void CQuorvistaDlg::ToggleStudy() {
 
 bool CQuorvistaDlg::StudyShown() const { return m_study->isVisible(); }
 
-void CQuorvistaDlg::LoadCamera(const QString& path) {
+void CQuorvistaDlg::LoadCamera(const QString& path, const QString& id, const QString& model) {
   CameraIntrinsics intrinsics;
   std::string message;
+  CameraChoice choice;
+  choice.id = id.toStdString();
+  choice.model = model.toStdString();
+  choice.widthInUse = m_state.m_imageWidth;
+  choice.heightInUse = m_state.m_imageHeight;
   const bool loaded =
-      ReadCalibrationFile(QFile::encodeName(path).toStdString(), intrinsics, message);
+      ReadCalibrationFile(QFile::encodeName(path).toStdString(), choice, intrinsics, message);
   if (!loaded) {
     Warn(Sentence(message));
     return;
   }
   UseIntrinsics(intrinsics);
-  // What the lens model left out of the file is said once the picture shows the rest.
+  // What was assumed or left out of the file is said once the picture shows the rest.
   if (!message.empty()) Warn(Sentence(message));
 }
 
+namespace {
+
+const QString kCameraFileFilter =
+    QStringLiteral("Camera files (*.yml *.yaml *.xml *.json *.txt *.bin);;All files (*)");
+
+}  // namespace
+
+bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id) {
+  std::vector<FileCamera> cameras;
+  std::string message;
+  if (!ListCalibrationFile(QFile::encodeName(path).toStdString(), cameras, message)) {
+    Warn(Sentence(message));
+    return false;
+  }
+  id.clear();
+  if (cameras.size() < 2) return true;
+  QStringList items;
+  for (const FileCamera& camera : cameras) {
+    items << QString::fromStdString(DescribeFileCamera(camera));
+  }
+  bool ok = false;
+  const QString item = QInputDialog::getItem(
+      this, QStringLiteral("Load Camera"),
+      QStringLiteral("The file holds %1 cameras; load:").arg(cameras.size()), items, 0, false, &ok);
+  const int index = items.indexOf(item);
+  if (!ok || index < 0) return false;
+  id = QString::fromStdString(cameras[static_cast<std::size_t>(index)].id);
+  return true;
+}
+
 void CQuorvistaDlg::OnLoadCamera() {
-  const QString path = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Load Camera"), QString(),
-      QStringLiteral("Calibration files (*.yml *.yaml *.xml *.json);;All files (*)"));
-  if (!path.isEmpty()) LoadCamera(path);
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load Camera"), QString(),
+                                                    kCameraFileFilter);
+  if (path.isEmpty()) return;
+  QString id;
+  if (ChooseFileCamera(path, id)) LoadCamera(path, id);
+}
+
+void CQuorvistaDlg::OnLoadCameraAs() {
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load Camera As"),
+                                                    QString(), kCameraFileFilter);
+  if (path.isEmpty()) return;
+  QString id;
+  if (!ChooseFileCamera(path, id)) return;
+  QStringList models;
+  models << QStringLiteral("the file's own model");
+  for (int i = 0; i < kLensModelCount; ++i) {
+    models << QString::fromUtf8(LensModelInfoOf(static_cast<LensModelId>(i)).name);
+  }
+  bool ok = false;
+  const QString model = QInputDialog::getItem(this, QStringLiteral("Load Camera As"),
+                                              QStringLiteral("Read the file's lens numbers as:"),
+                                              models, 0, false, &ok);
+  if (!ok) return;
+  LoadCamera(path, id, models.indexOf(model) > 0 ? model : QString());
 }
 
 void CQuorvistaDlg::SaveCamera(const QString& path) {
+  CameraFormat format = CameraFormat::kOpenCv;
+  CameraFormatOfPath(QFile::encodeName(path).toStdString(), format);
+  SaveCamera(path, format);
+}
+
+void CQuorvistaDlg::SaveCamera(const QString& path, CameraFormat format) {
   if (!SaveCameraAllowed()) return;
   std::string message;
-  if (!WriteCalibrationFile(QFile::encodeName(path).toStdString(), CurrentIntrinsics(m_state),
-                            message)) {
+  if (!WriteCameraFile(QFile::encodeName(path).toStdString(), format, CurrentIntrinsics(m_state),
+                       message)) {
     Warn(Sentence(message));
   }
 }
 
 bool CQuorvistaDlg::SaveCameraAllowed() {
-  const LensModelId id = m_state.m_camera.lens.id;
-  if (id == LensModelId::kBrown4) return true;
-  Warn(QStringLiteral("Save Camera writes the four-term lens only, not the lens model %1.")
-           .arg(QString::fromUtf8(LensModelInfoOf(id).name)));
+  if (!FormatsHolding(CurrentIntrinsics(m_state)).empty()) return true;
+  Warn(QStringLiteral("Save Camera cannot write the lens model %1: no camera file format written "
+                      "here holds it.")
+           .arg(QString::fromUtf8(LensModelInfoOf(m_state.m_camera.lens.id).name)));
   return false;
 }
 
 void CQuorvistaDlg::OnSaveCamera() {
   // Refused before a file is asked for.
   if (!SaveCameraAllowed()) return;
+  const QString openCv = QStringLiteral("OpenCV YAML (*.yml *.yaml)");
+  const QString ros = QStringLiteral("ROS camera_info (*.yaml)");
+  const QString colmap = QStringLiteral("COLMAP cameras.txt (*.txt)");
   QFileDialog chooser(this, QStringLiteral("Save Camera"), QStringLiteral("camera.yml"),
-                      QStringLiteral("OpenCV YAML (*.yml *.yaml)"));
+                      openCv + QStringLiteral(";;") + ros + QStringLiteral(";;") + colmap);
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   // A name typed without a suffix gets ".yml" before the dialog asks about replacing a file.
   chooser.setDefaultSuffix(QStringLiteral("yml"));
+  QObject::connect(&chooser, &QFileDialog::filterSelected, &chooser,
+                   [&chooser, &colmap, &ros](const QString& filter) {
+                     chooser.setDefaultSuffix(filter == colmap ? QStringLiteral("txt")
+                                              : filter == ros  ? QStringLiteral("yaml")
+                                                               : QStringLiteral("yml"));
+                   });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
-  SaveCamera(chooser.selectedFiles().first());
+  const QString filter = chooser.selectedNameFilter();
+  const CameraFormat format = filter == colmap ? CameraFormat::kColmap
+                              : filter == ros  ? CameraFormat::kRos
+                                               : CameraFormat::kOpenCv;
+  SaveCamera(chooser.selectedFiles().first(), format);
 }
 
 void CQuorvistaDlg::contextMenuEvent(QContextMenuEvent* event) {

@@ -103,16 +103,26 @@ class CQuorvistaDlg : public QDialog {
   // nothing; then the lens model goes into the camera (ApplyLensModel) and every window follows.
   void ApplyLens(LensModelId id, int count, const double* params);
 
-  // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, distortion and
-  // image size of a calibration file go into the boxes and the camera, and the picture is
-  // redrawn; the pose stays. A refused
-  // file is reported and changes nothing; terms the lens model cannot show are reported after
-  // loading. The menu entry asks for the file with a file dialog first.
-  void LoadCamera(const QString& path);
+  // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, lens model and
+  // image size of a camera file go into the boxes and the camera, and the picture is redrawn;
+  // the pose stays. id picks a camera of a file of several, model (a lens model's name) reads
+  // the file's lens numbers as that model; empty: the file's only camera, its own model. A
+  // refused file is reported and changes nothing; what was assumed or left out is reported after
+  // loading. The menu entry asks for the file with a file dialog first, and for the camera from
+  // a list where the file holds several; "Load Camera As..." also asks for the model.
+  void LoadCamera(const QString& path, const QString& id = QString(),
+                  const QString& model = QString());
   void OnLoadCamera();
-  // "Save Camera...": the camera in use and the picture's size as an OpenCV calibration file.
-  // Under a lens model other than brown4 it is refused with one line before a file is asked for.
+  // The file's camera to load: its id, or empty for a file of one; false when the user cancels
+  // or the file is refused (reported).
+  bool ChooseFileCamera(const QString& path, QString& id);
+  void OnLoadCameraAs();
+  // "Save Camera...": the camera in use and the picture's size, in the format of the file's name
+  // (.yml, .yaml: OpenCV; .txt: COLMAP) or the one given. A lens model no format written here
+  // holds is refused with one line, from the menu before a file is asked for; one the chosen
+  // format cannot hold, with the formats that can.
   void SaveCamera(const QString& path);
+  void SaveCamera(const QString& path, CameraFormat format);
   void OnSaveCamera();
   // "Load Model...": an OBJ file or a point list takes the place of the selected object until an
   // object's radio button is clicked. A refused file is reported and the picture keeps what it

@@ -107,13 +107,27 @@ void ApplyCalibration(ViewerState& state, const CameraIntrinsics& intrinsics) {
   state.m_p2 = intrinsics.p2;
   state.m_imageWidth = intrinsics.width;
   state.m_imageHeight = intrinsics.height;
-  // A calibration file's lens is the four-term model (its higher terms in m_fileDistortion).
+  // A calibration file's four-term lens keeps the file's full coefficients in m_fileDistortion;
+  // any other model is set as ApplyLensModel sets it.
   state.m_lens = LensModel();
   ApplyIntrinsics(state);
   state.m_fileDistortion = intrinsics.fileDistortion;
+  if (intrinsics.model != LensModelId::kBrown4) {
+    ApplyLensModel(state, intrinsics.model, intrinsics.modelCount, intrinsics.modelParams);
+  }
 }
 
 CameraIntrinsics CurrentIntrinsics(const ViewerState& state) {
   const CameraModel& c = state.m_camera;
-  return {c.fx, c.fy, c.cx, c.cy, c.k1, c.k2, c.p1, c.p2, state.m_imageWidth, state.m_imageHeight};
+  CameraIntrinsics out = {
+      c.fx, c.fy, c.cx, c.cy, c.k1, c.k2, c.p1, c.p2, state.m_imageWidth, state.m_imageHeight};
+  out.model = c.lens.id;
+  out.modelCount = LensParameters(c, out.modelParams);
+  if (c.lens.id == LensModelId::kOpenCV) {
+    out.k1 = out.modelParams[0];
+    out.k2 = out.modelParams[1];
+    out.p1 = out.modelParams[2];
+    out.p2 = out.modelParams[3];
+  }
+  return out;
 }

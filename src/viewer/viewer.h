@@ -39,8 +39,9 @@ bool Refresh(ViewerState& state, const ImageSink& show, std::string* error);
 
 // A calibration's intrinsics and image size become the inputs m_fx ... m_p2, m_imageWidth and
 // m_imageHeight, and then the camera's (ApplyIntrinsics), as after "Apply"; the pose stays. The
-// file's full coefficients (fileDistortion) become m_fileDistortion.
+// file's full coefficients (fileDistortion) become m_fileDistortion; a lens model other than
+// brown4 is set with ApplyLensModel.
 void ApplyCalibration(ViewerState& state, const CameraIntrinsics& intrinsics);
 
-// The camera in use as a calibration: its intrinsics and the size of the picture.
+// The camera in use as a calibration: its intrinsics, its lens model and the size of the picture.
 CameraIntrinsics CurrentIntrinsics(const ViewerState& state);

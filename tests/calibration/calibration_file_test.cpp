@@ -52,6 +52,15 @@ const std::vector<double> kLens = {-0.28340811217029355, 0.073959073892901329,
 
 const char* const kExtensions[] = {".yml", ".yaml", ".xml", ".json"};
 
+// A file that no reader claims.
+const std::string kNoKnownFormat =
+    "it is not a camera file of a format the program reads (OpenCV YAML, XML or JSON, ROS "
+    "camera_info, COLMAP cameras.txt or cameras.bin, Kalibr camchain, Basalt calibration.json, "
+    "ORB-SLAM3 settings, VINS camera YAML, instant-ngp transforms.json)";
+
+// The file's numbers read as the four-term model (--camera-model brown4).
+const CameraChoice kAsBrown4 = {"", "brown4"};
+
 // kLens followed by zeros up to count coefficients.
 std::vector<double> LensWithZeros(int count) {
   std::vector<double> values = kLens;
@@ -129,8 +138,9 @@ TEST(ReadOpenCvFile, ReadsFloatMatricesAsTheFloatsWritten) {
   }
 }
 
-// Terms the lens model lacks: the file is loaded without them and the note names each non-zero
-// one (the distance it quotes is checked in calibration_projection_test.cpp).
+// Read as brown4 (--camera-model brown4), terms the four-term model lacks are left out and the
+// note names each non-zero one (the distance it quotes is checked in
+// calibration_projection_test.cpp).
 TEST(ReadOpenCvFile, LoadsWithoutTheHigherTermsAndNamesTheNonZeroOnes) {
   struct Case {
     std::vector<double> higher;  // k3 onwards
@@ -157,7 +167,9 @@ TEST(ReadOpenCvFile, LoadsWithoutTheHigherTermsAndNamesTheNonZeroOnes) {
                 }));
       CameraIntrinsics out;
       std::string message;
-      ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
+      ASSERT_TRUE(ReadCalibrationFile(path, kAsBrown4, out, message)) << message;
+      EXPECT_EQ(out.model, LensModelId::kBrown4);
+      EXPECT_EQ(out.fileDistortion, all);
       EXPECT_EQ(out.k1, -0.1);
       EXPECT_EQ(out.k2, 0.01);
       EXPECT_EQ(out.p1, 1e-4);
@@ -213,7 +225,7 @@ TEST(ReadOpenCvFile, NoteSaysWhatIsKnownWhereNoDistanceCanBeGiven) {
               }));
     CameraIntrinsics out;
     std::string message;
-    ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
+    ASSERT_TRUE(ReadCalibrationFile(path, kAsBrown4, out, message)) << message;
     EXPECT_EQ(message, "the calibration file '" + path +
                            "' was loaded without k3: the lens model has k1, k2, p1 and p2 only; " +
                            c.tail);
@@ -344,7 +356,7 @@ TEST(ReadRosFile, GivesTheDoublesOfItsTexts) {
   }
 }
 
-TEST(ReadRosFile, RationalPolynomialLoadsWithoutK3ToK6) {
+TEST(ReadRosFile, RationalPolynomialAsBrown4LoadsWithoutK3ToK6) {
   TempWorkDir dir;
   const std::string path = dir.path() + "/rational.yaml";
   WriteFile(path,
@@ -355,7 +367,7 @@ TEST(ReadRosFile, RationalPolynomialLoadsWithoutK3ToK6) {
             "  data: [-0.2, 0.05, 0.001, -0.002, 0.01, 0, 0.003, 0]\n");
   CameraIntrinsics out;
   std::string message;
-  ASSERT_TRUE(ReadCalibrationFile(path, out, message)) << message;
+  ASSERT_TRUE(ReadCalibrationFile(path, kAsBrown4, out, message)) << message;
   EXPECT_EQ(out.k1, -0.2);
   EXPECT_EQ(out.k2, 0.05);
   EXPECT_EQ(out.p1, 0.001);
@@ -572,15 +584,13 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
                          fs << "frames" << 12 << "name"
                             << "left";
                        }),
-       "it holds no camera calibration (none of the fields image_width, image_height, "
-       "camera_matrix and distortion_coefficients)"},
+       kNoKnownFormat},
       // ROS files.
       {"ROS equidistant", RosWith("distortion_model:", "distortion_model: equidistant"),
-       "the distortion model 'equidistant' is not one the lens model can show (plumb_bob or "
-       "rational_polynomial)"},
+       "the distortion model 'equidistant' has 4 coefficients, not 5"},
       {"ROS fisheye", RosWith("distortion_model:", "distortion_model: fisheye"),
-       "the distortion model 'fisheye' is not one the lens model can show (plumb_bob or "
-       "rational_polynomial)"},
+       "the distortion model 'fisheye' is not one the program can show (plumb_bob, "
+       "rational_polynomial or equidistant)"},
       // ROS reads a file without distortion_model as plumb_bob: 4 or 5 coefficients.
       {"ROS no distortion_model, 8 coefficients",
        Replaced(RosWith("distortion_model:", ""), "  rows: 1\n  cols: 5\n  data: [-0.337287,",
@@ -633,18 +643,15 @@ TEST(ReadCalibrationFileRefusal, EveryRefusedFileHasItsMessageAndLeavesTheOutput
       {"ROS zero height", RosWith("image_height:", "image_height: 0"),
        "the image size 752 x 0 cannot be shown: width and height must each lie between 1 and "
        "16384 pixels"},
-      {"YAML of something else", "frames: 12\nname: left\n",
-       "it holds no camera calibration (none of the fields image_width, image_height, "
-       "camera_matrix, distortion_model and distortion_coefficients)"},
+      {"YAML of something else", "frames: 12\nname: left\n", kNoKnownFormat},
       // Neither format.
       {"empty", "", "it is empty"},
-      {"plain words", "just some words\n",
-       "it is neither an OpenCV calibration file (YAML, XML or JSON) nor a ROS camera_info file"},
+      {"plain words", "just some words\n", kNoKnownFormat},
       {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
        "it is not a text file (it holds NUL bytes)"},
       {"broken YAML", "image_width: [640\nimage_height: 480\n",
-       "it is neither an OpenCV calibration file (YAML, XML or JSON) nor a ROS camera_info file "
-       "(YAML error at line 2, column 13: end of sequence flow not found)"},
+       kNoKnownFormat + std::string(" (YAML error at line 2, column 13: end of sequence flow not "
+                                    "found)")},
       {"broken OpenCV YAML", std::string(kOpenCvHeader) + "image_width: 640\nimage_height 480\n",
        "it is not a valid OpenCV YAML file: OpenCV cannot parse it (line 4: Missing ':')"},
       // OpenCV's YAML reader looped forever on these: text after the first document that starts
@@ -803,9 +810,7 @@ TEST(ReadCalibrationFileRefusal, ReadsOnlyRegularFilesOfReasonableSize) {
       {large, large, "it is larger than 1 MiB, far too large for a calibration file"},
       {largest, largest, "it is not a text file (it holds NUL bytes)"},
       {largeRos, largeRos, "it is larger than 64 KiB, far too large for a ROS camera_info file"},
-      {largestRos, largestRos,
-       "it holds no camera calibration (none of the fields image_width, image_height, "
-       "camera_matrix, distortion_model and distortion_coefficients)"},
+      {largestRos, largestRos, kNoKnownFormat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -844,9 +849,21 @@ TEST(WriteCalibrationFile, ReaderAndFileStorageGetTheSameBitsBack) {
     ASSERT_TRUE(WriteCalibrationFile(path, c, message)) << message;
     EXPECT_EQ(message, "");
 
+    // Read back as the four-term model the file's k3 = 0 makes it. The realistic cameras (rows 0
+    // and 3) come without a note; the others make no sensible lens, and the note says so.
     CameraIntrinsics back = Sentinel();
     ASSERT_TRUE(ReadCalibrationFile(path, back, message)) << message;
-    EXPECT_EQ(message, "");
+    const bool realistic = index == 1 || index == 4;
+    if (realistic) {
+      EXPECT_EQ(message, "");
+    } else {
+      EXPECT_EQ(message.rfind("the calibration file '" + path +
+                                  "' names no lens model and was read as brown4; read so, ",
+                              0),
+                0u)
+          << message;
+    }
+    EXPECT_EQ(back.model, LensModelId::kBrown4);
     EXPECT_TRUE(SameIntrinsics(back, c));
 
     cv::FileStorage fs(path, cv::FileStorage::READ);

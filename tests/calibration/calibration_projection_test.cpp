@@ -204,8 +204,8 @@ TEST(DroppedTermsDistance, K3AloneMatchesTheClosedFormAndOpenCv) {
     EXPECT_LE(std::fabs(openCv - closedForm), 1e-12 * closedForm);
     EXPECT_LE(std::fabs(figure - openCv), 1e-12 * openCv);
 
-    // The note of a file with that k3 quotes it to three significant digits (from 100 px on,
-    // whole pixels): at most half a unit of the last digit shown.
+    // Read as brown4, the note of a file with that k3 quotes it to three significant digits (from
+    // 100 px on, whole pixels): at most half a unit of the last digit shown.
     const std::string path = dir.path() + "/k3.yml";
     WriteFile(path, FileStorageText(".yml", [&](cv::FileStorage& fs) {
                 WriteCalibration(fs, CameraMatrix(300.0, 300.0, 320.0, 240.0),
@@ -213,7 +213,9 @@ TEST(DroppedTermsDistance, K3AloneMatchesTheClosedFormAndOpenCv) {
               }));
     CameraIntrinsics loaded;
     std::string message;
-    ASSERT_TRUE(ReadCalibrationFile(path, loaded, message)) << message;
+    CameraChoice asBrown4;
+    asBrown4.model = "brown4";
+    ASSERT_TRUE(ReadCalibrationFile(path, asBrown4, loaded, message)) << message;
     const double quoted = QuotedFigure(message);
     const double halfUnit = openCv >= 99.95 ? 0.5 : 0.005 * openCv;
     EXPECT_LE(std::fabs(quoted - openCv), halfUnit) << message;

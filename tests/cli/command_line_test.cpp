@@ -66,7 +66,7 @@ TEST(CommandLine, StatusAndMessageForEachInvocation) {
       {{"--overview-size", " +64x 48", "--overview", "o.png"}, 2, "--overview-size needs WxH"},
       {{"--observer", "1,2", "--overview", "o.png"}, 2, "--observer needs AZ,EL,DIST"},
       {{"--observer", "0,90,5", "--overview", "o.png"}, 2, "not '0,90,5'"},
-      {{"--save-camera", "camera.txt"}, 2, "ending in .yml or .yaml"},
+      {{"--save-camera", "camera.json"}, 2, "ending in .yml or .yaml (OpenCV) or .txt (COLMAP)"},
       {{"--frames", "no-such-folder", "--points"}, 1, "the folder 'no-such-folder' for --frames"},
       {{"--camera", "missing.yml", "--points"}, 1, "quorvista: the calibration file 'missing.yml'"},
       {{"--save-camera", "no/such/folder/c.yml"}, 1, "could not be saved"},
@@ -445,9 +445,11 @@ TEST(CommandLine, CalibrationFilesInAndOutAndTheMatrices) {
             "   data: [ 500., 0., 400., 0., 510., 300., 0., 0., 1. ]\n"
             "distortion_coefficients: !!opencv-matrix\n   rows: 1\n   cols: 5\n   dt: d\n"
             "   data: [ -0.1, 0.01, 0., 0., 0.002 ]\n");
-  const CliRun loaded = RunArgs({"--camera", "k3.yml", "--save-camera", "saved.yml", "--matrices"});
+  // Read as the four-term model, the term it cannot show is named, on one line, and the run goes
+  // on.
+  const CliRun loaded = RunArgs({"--camera", "k3.yml", "--camera-model", "brown4", "--save-camera",
+                                 "saved.yml", "--matrices"});
   ASSERT_EQ(loaded.status, 0) << loaded.err;
-  // The term the lens model cannot show is named, on one line, and the run goes on.
   EXPECT_NE(loaded.err.find("was loaded without k3"), std::string::npos) << loaded.err;
   EXPECT_EQ(Lines(loaded.err).size(), 1u);
   EXPECT_NE(loaded.out.find("\"K\": [[500, 0, 400], [0, 510, 300], [0, 0, 1]]"), std::string::npos)

@@ -126,11 +126,14 @@ void WriteCamera(const std::string& path, const std::vector<double>& dist) {
      << cv::Mat(dist).t();
 }
 
+// The file read as the four-term model (--camera-model brown4), its other terms kept aside.
 ViewerState StateOfFile(const std::string& path) {
   ViewerState state = StartState();
   CameraIntrinsics intrinsics;
   std::string message;
-  EXPECT_TRUE(ReadCalibrationFile(path, intrinsics, message)) << message;
+  CameraChoice asBrown4;
+  asBrown4.model = "brown4";
+  EXPECT_TRUE(ReadCalibrationFile(path, asBrown4, intrinsics, message)) << message;
   ApplyCalibration(state, intrinsics);
   return state;
 }
@@ -142,7 +145,8 @@ TEST(LensOptions, TheDroppedTermsOfAFileAndNoHintOfAKey) {
   ASSERT_EQ(state.m_fileDistortion.size(), 5u);
 
   // The lens itself, as the window draws it but without the window's hint of its key D.
-  const CliRun lens = RunArgs({"--camera", "k3.yml", "--lens", "l.png"});
+  const CliRun lens =
+      RunArgs({"--camera", "k3.yml", "--camera-model", "brown4", "--lens", "l.png"});
   ASSERT_EQ(lens.status, 0) << lens.err;
   cv::Mat expected, hinted;
   ASSERT_TRUE(DrawLens(LensInputOf(state, false), {320, 240}, expected));
@@ -154,13 +158,14 @@ TEST(LensOptions, TheDroppedTermsOfAFileAndNoHintOfAKey) {
   EXPECT_FALSE(qvtest::SameImage(written, hinted)) << "the window's hint in a file";
 
   // --lens-view dropped: what the window's key D shows; shift is the default.
-  const CliRun dropped =
-      RunArgs({"--camera", "k3.yml", "--lens-view", "dropped", "--lens", "d.png"});
+  const CliRun dropped = RunArgs({"--camera", "k3.yml", "--camera-model", "brown4", "--lens-view",
+                                  "dropped", "--lens", "d.png"});
   ASSERT_EQ(dropped.status, 0) << dropped.err;
   ASSERT_TRUE(DrawLens(LensInputOf(state, true), {320, 240}, expected));
   EXPECT_TRUE(qvtest::SameImage(cv::imread("d.png", cv::IMREAD_UNCHANGED), expected));
   EXPECT_FALSE(qvtest::SameImage(expected, written));
-  const CliRun shift = RunArgs({"--camera", "k3.yml", "--lens-view", "shift", "--lens", "s.png"});
+  const CliRun shift = RunArgs({"--camera", "k3.yml", "--camera-model", "brown4", "--lens-view",
+                                "shift", "--lens", "s.png"});
   ASSERT_EQ(shift.status, 0) << shift.err;
   EXPECT_TRUE(qvtest::SameImage(cv::imread("s.png", cv::IMREAD_UNCHANGED), written));
 }

@@ -122,7 +122,9 @@ TEST(StudyOptions, UnplaceableViewsAndFailedCalibrations) {
             "   data: [ 500., 0., 320., 0., 500., 240., 0., 0., 1. ]\n"
             "distortion_coefficients: !!opencv-matrix\n   rows: 1\n   cols: 5\n   dt: d\n"
             "   data: [ -50., 0., 0., 0., 0. ]\n");
-  CliRun run = RunArgs({"--camera", "fold.yml", "--study", "s.json", "--views", "2"});
+  // Read as brown4 by name, so that no note on an assumed model comes before the study's line.
+  CliRun run = RunArgs(
+      {"--camera", "fold.yml", "--camera-model", "brown4", "--study", "s.json", "--views", "2"});
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("could not be placed"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);

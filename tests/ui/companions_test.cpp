@@ -233,8 +233,8 @@ TEST_F(CompanionsTest, LoadingACameraFillsTheBoxesAndKeepsThePose) {
   EXPECT_EQ(shown_.last.cols, 800);
   EXPECT_EQ(shown_.last.rows, 600);
 
-  // With k3 the file is loaded without it, and the note names it.
-  dlg_->LoadCamera(QStringLiteral("k3.yml"));
+  // Read as the four-term model, a file with k3 is loaded without it, and the note names it.
+  dlg_->LoadCamera(QStringLiteral("k3.yml"), QString(), QStringLiteral("brown4"));
   ASSERT_EQ(answerer.Boxes().size(), 1u);
   EXPECT_TRUE(answerer.Boxes()[0].text.contains(QStringLiteral("was loaded without k3")))
       << answerer.Boxes()[0].text.toStdString();

@@ -6,8 +6,9 @@
 // ApplyLensModel puts it there (the command line's --lens-model), the double sphere's negative xi
 // included. The main dialog's k1, k2, p1, p2 serve brown4 and opencv and are disabled under the
 // other models with a tooltip naming the model, also after a start from a settings file that
-// "Save Settings" wrote; "Save Camera" refuses a model other than brown4 in one line and writes
-// nothing; the navigation keys walk the camera in the window and leave what is typed in it.
+// "Save Settings" wrote; "Save Camera" refuses a model that no camera file format holds (ds) in
+// one line and writes nothing; the navigation keys walk the camera in the window and leave what is
+// typed in it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -353,7 +354,8 @@ TEST_F(LensModelWindowTest, SaveCameraRefusesAnotherModelAndSaveSettingsKeepsIt)
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Quorvista"));
     EXPECT_EQ(answerer.Boxes()[0].text,
-              QStringLiteral("Save Camera writes the four-term lens only, not the lens model ds."));
+              QStringLiteral("Save Camera cannot write the lens model ds: no camera file format "
+                             "written here holds it."));
   }
   EXPECT_FALSE(QFile::exists(QStringLiteral("camera.yml")));
   {

@@ -123,7 +123,7 @@ TEST_F(LensWindowTest, KeyDShowsTheTermsACalibrationFileLost) {
   ASSERT_TRUE(dlg_->LensOpen());
   {
     ModalAnswerer answerer;  // the note on k3
-    dlg_->LoadCamera(QStringLiteral("k3.yml"));
+    dlg_->LoadCamera(QStringLiteral("k3.yml"), QString(), QStringLiteral("brown4"));
   }
   ASSERT_EQ(State().m_fileDistortion.size(), 5u);
   EXPECT_EQ(State().m_fileDistortion[4], 0.02);
