@@ -6,7 +6,10 @@
 // Kalibr write them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include <opencv2/ccalib/omnidir.hpp>
 
 #include "camera_files/basalt_file.h"
+#include "camera_files/camera_file.h"
 #include "camera_files/kalibr_file.h"
 #include "camera_files/ngp_file.h"
 #include "camera_files/orbslam3_file.h"
@@ -121,6 +125,44 @@ TEST(CameraFileFormats, EachReaderTakesOnlyItsOwnFiles) {
   // yaml-cpp takes the JSON files and the YAML without an OpenCV directive, FileStorage the JSON
   // files and its own, nlohmann only JSON: 21 of the 35 pairs are asked.
   EXPECT_GE(asked, 21);
+}
+
+// The one place that reads a file recognises each format by its content and hands it to its
+// reader: the same files, written to disk under a name that says nothing of their format.
+TEST(CameraFileFormats, TheFileReaderHandsEachFormatToItsReader) {
+  struct Case {
+    const char* text;
+    const char* format;
+    std::size_t cameras;
+    LensModelId first;
+  };
+  const Case cases[] = {
+      {qvtest::kKalibrTwoCameras, "Kalibr camchain", 2, LensModelId::kBrown4},
+      {qvtest::kBasaltTwoCameras, "Basalt calibration", 2, LensModelId::kDoubleSphere},
+      {qvtest::kOrbSlam3Stereo, "ORB-SLAM3 settings", 2, LensModelId::kFisheye},
+      {qvtest::kVinsMei, "VINS camera", 1, LensModelId::kOmni},
+      {qvtest::kNgpTopLevel, "instant-ngp transforms", 1, LensModelId::kBrown4},
+      {qvtest::kOpenCVCalibration, "OpenCV", 1, LensModelId::kOpenCV},
+      {qvtest::kRosCameraInfo, "ROS camera_info", 1, LensModelId::kOpenCV},
+  };
+  char folder[] = "/tmp/qv_formats_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/camera";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(c.text, file);
+    std::fclose(file);
+    std::vector<FileCamera> cameras;
+    std::string format, reason;
+    ASSERT_TRUE(ReadCameraFile(path, cameras, format, reason)) << reason;
+    EXPECT_EQ(format, c.format);
+    ASSERT_EQ(cameras.size(), c.cameras);
+    EXPECT_EQ(cameras[0].model, c.first);
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
 }
 
 // --- Projection ----------------------------------------------------------------------------------

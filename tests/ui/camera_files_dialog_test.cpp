@@ -86,7 +86,7 @@ TEST_F(CameraFilesDialogTest, ACameraReadAsAnotherModelAndAModelAFormatCannotHol
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].text,
               QStringLiteral("The camera could not be saved to 'fov.yml': OpenCV YAML cannot hold "
-                             "the lens model fov; COLMAP cameras.txt can."));
+                             "the lens model fov; COLMAP cameras.txt and Kalibr camchain can."));
   }
   {
     ModalAnswerer answerer;
