@@ -347,7 +347,7 @@ Outcome ReadContent(const std::string& content) {
     if (!parsed) {
       openCvError = std::string("it is not a valid OpenCV ") + FormatName(format) +
                     " file: OpenCV cannot parse it" + parseDetail;
-      if (format == CvFormat::kXml || openCvHeader) return refused(openCvError);
+      if (format == CvFormat::kXml) return refused(openCvError);
     }
     if (opened) {
       try {
@@ -358,7 +358,7 @@ Outcome ReadContent(const std::string& content) {
       } catch (const cv::Exception&) {
         return refused("OpenCV failed while reading it");
       }
-      if (format == CvFormat::kXml || openCvHeader) return refused(kNoKnownFormat);
+      if (format == CvFormat::kXml) return refused(kNoKnownFormat);
     }
   }
 
@@ -374,27 +374,43 @@ Outcome ReadContent(const std::string& content) {
 
   if (content.size() > kMaxYamlCppBytes) {
     if (!openCvError.empty()) return refused(openCvError);
+    if (openCvHeader) return refused(kNoKnownFormat);
     return refused("it is larger than " + std::to_string(kMaxYamlCppBytes >> 10) +
                    " KiB, far too large for a ROS camera_info file");
   }
+  // Kalibr's and OpenVINS's YAML files often start with OpenCV's "%YAML:1.0" line, which is no
+  // YAML directive: yaml-cpp reads them with that line as a comment (same length, same lines).
+  std::string yaml;
+  if (openCvHeader) {
+    yaml = content;
+    yaml[BomLength(content)] = '#';
+  }
+  const std::string& yamlText = openCvHeader ? yaml : content;
   YAML::Node root;
   try {
     if (!RunWithStack(
-            stackBytes, [&]() { return YAML::Load(content); }, root)) {
+            stackBytes, [&]() { return YAML::Load(yamlText); }, root)) {
       return refused(kNoParserThread);
     }
   } catch (const YAML::DeepRecursion& e) {
     return refused("it nests deeper than the YAML reader follows (at line " +
                    std::to_string(e.mark.line + 1) + "), far deeper than a calibration file");
   } catch (const YAML::Exception& e) {
-    if (format == CvFormat::kJson && !openCvError.empty()) return refused(openCvError);
+    if ((format == CvFormat::kJson || openCvHeader) && !openCvError.empty()) {
+      return refused(openCvError);
+    }
+    if (openCvHeader) return refused(kNoKnownFormat);
     return refused(std::string(kNoKnownFormat) + " (YAML error at line " +
                    std::to_string(e.mark.line + 1) + ", column " +
                    std::to_string(e.mark.column + 1) + ": " + PrintableText(e.msg.substr(0, 60)) +
                    ")");
   }
   Outcome read = AskReaders<YAML::Node>(kYamlReaders, root);
-  if (read.claimed) return read;
+  // A file with OpenCV's header that OpenCV cannot parse is taken from yaml-cpp only when a
+  // reader reads it; otherwise OpenCV's own error says best what is wrong.
+  const bool openCvFailed = openCvHeader && !openCvError.empty();
+  if (read.claimed && (read.read || !openCvFailed)) return read;
+  if (openCvFailed) return refused(openCvError);
   return refused(kNoKnownFormat);
 }
 

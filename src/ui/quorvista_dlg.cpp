@@ -688,22 +688,26 @@ void CQuorvistaDlg::OnSaveCamera() {
   const QString openCv = QStringLiteral("OpenCV YAML (*.yml *.yaml)");
   const QString ros = QStringLiteral("ROS camera_info (*.yaml)");
   const QString colmap = QStringLiteral("COLMAP cameras.txt (*.txt)");
+  const QString kalibr = QStringLiteral("Kalibr camchain (*.yaml)");
   QFileDialog chooser(this, QStringLiteral("Save Camera"), QStringLiteral("camera.yml"),
-                      openCv + QStringLiteral(";;") + ros + QStringLiteral(";;") + colmap);
+                      openCv + QStringLiteral(";;") + ros + QStringLiteral(";;") + colmap +
+                          QStringLiteral(";;") + kalibr);
   chooser.setAcceptMode(QFileDialog::AcceptSave);
   // A name typed without a suffix gets ".yml" before the dialog asks about replacing a file.
   chooser.setDefaultSuffix(QStringLiteral("yml"));
   QObject::connect(&chooser, &QFileDialog::filterSelected, &chooser,
-                   [&chooser, &colmap, &ros](const QString& filter) {
+                   [&chooser, &colmap, &ros, &kalibr](const QString& filter) {
                      chooser.setDefaultSuffix(filter == colmap ? QStringLiteral("txt")
-                                              : filter == ros  ? QStringLiteral("yaml")
-                                                               : QStringLiteral("yml"));
+                                              : filter == ros || filter == kalibr
+                                                  ? QStringLiteral("yaml")
+                                                  : QStringLiteral("yml"));
                    });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
   const QString filter = chooser.selectedNameFilter();
-  const CameraFormat format = filter == colmap ? CameraFormat::kColmap
-                              : filter == ros  ? CameraFormat::kRos
-                                               : CameraFormat::kOpenCv;
+  const CameraFormat format = filter == colmap   ? CameraFormat::kColmap
+                              : filter == ros    ? CameraFormat::kRos
+                              : filter == kalibr ? CameraFormat::kKalibr
+                                                 : CameraFormat::kOpenCv;
   SaveCamera(chooser.selectedFiles().first(), format);
 }
 

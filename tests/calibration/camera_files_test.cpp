@@ -779,7 +779,7 @@ TEST(CameraFilesWrite, EachWriterIsReadByAnIndependentReaderAndBackToTheSameBits
   }
 }
 
-TEST(CameraFilesWrite, ANameChoosesTheFormatAndKalibrIsNotYetWritten) {
+TEST(CameraFilesWrite, ANameChoosesTheFormatAndKalibrIsChosenByName) {
   struct Case {
     const char* path;
     bool known;
@@ -800,11 +800,15 @@ TEST(CameraFilesWrite, ANameChoosesTheFormatAndKalibrIsNotYetWritten) {
   }
   TempWorkDir dir;
   std::string message;
+  EXPECT_TRUE(
+      WriteCameraFile("camchain.yaml", CameraFormat::kKalibr, CameraOf(kWriteCases[0]), message))
+      << message;
   EXPECT_FALSE(
-      WriteCameraFile("camchain.yaml", CameraFormat::kKalibr, CameraOf(kWriteCases[0]), message));
-  EXPECT_EQ(message,
-            "the camera could not be saved to 'camchain.yaml': the Kalibr camchain writer is not "
-            "part of this build; OpenCV YAML, ROS camera_info and COLMAP cameras.txt can.");
+      WriteCameraFile("camchain.yaml", CameraFormat::kKalibr, CameraOf(kWriteCases[1]), message));
+  EXPECT_EQ(
+      message,
+      "the camera could not be saved to 'camchain.yaml': Kalibr camchain cannot hold the lens "
+      "model opencv with 5 terms; OpenCV YAML, ROS camera_info and COLMAP cameras.txt can.");
 }
 
 }  // namespace

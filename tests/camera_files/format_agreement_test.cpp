@@ -131,13 +131,16 @@ TEST(CameraFileFormats, EachReaderTakesOnlyItsOwnFiles) {
 // reader: the same files, written to disk under a name that says nothing of their format.
 TEST(CameraFileFormats, TheFileReaderHandsEachFormatToItsReader) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* format;
     std::size_t cameras;
     LensModelId first;
   };
   const Case cases[] = {
       {qvtest::kKalibrTwoCameras, "Kalibr camchain", 2, LensModelId::kBrown4},
+      // OpenVINS's copies start with OpenCV's header line, which yaml-cpp does not take.
+      {std::string("%YAML:1.0 # the file type\n\n") + qvtest::kKalibrTwoCameras, "Kalibr camchain",
+       2, LensModelId::kBrown4},
       {qvtest::kBasaltTwoCameras, "Basalt calibration", 2, LensModelId::kDoubleSphere},
       {qvtest::kOrbSlam3Stereo, "ORB-SLAM3 settings", 2, LensModelId::kFisheye},
       {qvtest::kVinsMei, "VINS camera", 1, LensModelId::kOmni},
@@ -152,7 +155,7 @@ TEST(CameraFileFormats, TheFileReaderHandsEachFormatToItsReader) {
     SCOPED_TRACE(c.format);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    std::fputs(c.text, file);
+    std::fputs(c.text.c_str(), file);
     std::fclose(file);
     std::vector<FileCamera> cameras;
     std::string format, reason;

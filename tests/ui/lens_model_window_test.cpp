@@ -343,7 +343,7 @@ TEST_F(LensModelWindowTest, TheFourLensBoxesServeBrown4AndOpenCVOnly) {
   EXPECT_EQ(Window().ValueBox(0)->text(), QStringLiteral("-0.2"));
 }
 
-TEST_F(LensModelWindowTest, SaveCameraRefusesAnotherModelAndSaveSettingsKeepsIt) {
+TEST_F(LensModelWindowTest, SaveCameraNamesTheFormatsThatHoldTheModelAndSaveSettingsKeepsIt) {
   Open();
   OpenThroughMenu();
   Enter(LensModelId::kDoubleSphere, {"-0.25", "0.55"});
@@ -354,17 +354,16 @@ TEST_F(LensModelWindowTest, SaveCameraRefusesAnotherModelAndSaveSettingsKeepsIt)
     ASSERT_EQ(answerer.Boxes().size(), 1u);
     EXPECT_EQ(answerer.Boxes()[0].title, QStringLiteral("Quorvista"));
     EXPECT_EQ(answerer.Boxes()[0].text,
-              QStringLiteral("Save Camera cannot write the lens model ds: no camera file format "
-                             "written here holds it."));
+              QStringLiteral("The camera could not be saved to 'camera.yml': OpenCV YAML cannot "
+                             "hold the lens model ds; Kalibr camchain can."));
   }
   EXPECT_FALSE(QFile::exists(QStringLiteral("camera.yml")));
   {
-    // The menu entry says it before asking for a file (no file dialog opens).
     ModalAnswerer answerer;
-    dlg_->OnSaveCamera();
-    ASSERT_EQ(answerer.Boxes().size(), 1u);
-    EXPECT_EQ(answerer.Boxes()[0].className, QStringLiteral("QMessageBox"));
+    dlg_->SaveCamera(QStringLiteral("camchain.yaml"), CameraFormat::kKalibr);
+    EXPECT_TRUE(answerer.Boxes().empty());
   }
+  EXPECT_TRUE(QFile::exists(QStringLiteral("camchain.yaml")));
 
   ClickButton(ButtonOf(kIdcSaveSettings));
   ASSERT_TRUE(QFile::exists(QStringLiteral("settings.cfg")));
