@@ -16,11 +16,11 @@ constexpr int kBorderGrey = 150;
 
 }  // namespace
 
-UndistortedResult DrawUndistortedPicture(const ViewerState& state, double balance,
-                                         double fovScale, cv::Mat& picture, std::string& message) {
+UndistortedResult DrawUndistortedPicture(const ViewerState& state, double balance, double fovScale,
+                                         cv::Mat& picture, std::string& message) {
   UndistortedView view;
-  if (!UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight, balance,
-                         fovScale, view, message)) {
+  if (!UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight, balance, fovScale,
+                         view, message)) {
     return UndistortedResult::kViewRefused;
   }
   ViewerState pinhole = state;

@@ -15,5 +15,5 @@ enum class UndistortedResult {
 
 // Draws the picture of state's camera for balance and fovScale into picture. On failure, message
 // holds one line and picture is untouched.
-UndistortedResult DrawUndistortedPicture(const ViewerState& state, double balance,
-                                         double fovScale, cv::Mat& picture, std::string& message);
+UndistortedResult DrawUndistortedPicture(const ViewerState& state, double balance, double fovScale,
+                                         cv::Mat& picture, std::string& message);

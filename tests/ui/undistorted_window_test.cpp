@@ -45,8 +45,8 @@ class UndistortedWindowTest : public DialogTest {
   }
   // What the command line writes for settings file, balance and the camera walked by keys.
   cv::Mat CommandLinePicture(const std::string& settings, const std::string& balance) {
-    const qvtest::CliRun run = qvtest::RunArgs(
-        {"--settings", settings, "--balance", balance, "--undistorted", "cli.png"});
+    const qvtest::CliRun run =
+        qvtest::RunArgs({"--settings", settings, "--balance", balance, "--undistorted", "cli.png"});
     EXPECT_EQ(run.status, 0) << run.err;
     return cv::imread("cli.png", cv::IMREAD_UNCHANGED);
   }
@@ -64,8 +64,8 @@ TEST_F(UndistortedWindowTest, ShowsWhatTheCommandLineDrawsAndFollowsBalanceAndCa
   EXPECT_TRUE(MenuEntryChecked());
   ASSERT_NE(VisibleWindowTitled(QStringLiteral("undistorted")), nullptr);
   EXPECT_EQ(dlg_->Undistorted().Balance(), 0.0);
-  EXPECT_TRUE(qvtest::SameImage(dlg_->Undistorted().Picture(),
-                                CommandLinePicture("settings.cfg", "0")));
+  EXPECT_TRUE(
+      qvtest::SameImage(dlg_->Undistorted().Picture(), CommandLinePicture("settings.cfg", "0")));
   // The picture differs from the distorted one: the view really is another camera.
   EXPECT_FALSE(qvtest::SameImage(dlg_->Undistorted().Picture(), shown_.last));
 
@@ -97,15 +97,15 @@ TEST_F(UndistortedWindowTest, ShowsWhatTheCommandLineDrawsAndFollowsBalanceAndCa
   KeyInWindow(Qt::Key_Up);
   EXPECT_GT(State().m_camY, y);
   dlg_->OnSaveSettings();
-  EXPECT_TRUE(qvtest::SameImage(dlg_->Undistorted().Picture(),
-                                CommandLinePicture("settings.cfg", "0.8")));
+  EXPECT_TRUE(
+      qvtest::SameImage(dlg_->Undistorted().Picture(), CommandLinePicture("settings.cfg", "0.8")));
 
   // Apply with another lens: the window follows.
   TypeInto(EditBox(kIdcK1), QStringLiteral("-0.1"));
   ClickButton(ButtonOf(kIdcApply));
   dlg_->OnSaveSettings();
-  EXPECT_TRUE(qvtest::SameImage(dlg_->Undistorted().Picture(),
-                                CommandLinePicture("settings.cfg", "0.8")));
+  EXPECT_TRUE(
+      qvtest::SameImage(dlg_->Undistorted().Picture(), CommandLinePicture("settings.cfg", "0.8")));
 
   // F6 closes it; the close box too.
   QTest::keyClick(EditBox(kIdcCamX), Qt::Key_F6);
