@@ -16,6 +16,7 @@
 #include "settings/message_text.h"
 #include "settings/number_text.h"
 #include "study/heat_map.h"
+#include "viewer/undistorted_picture.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -344,57 +345,15 @@ int WriteMapPicture(const ViewerState& state, const CommandLine& command, const 
   return kExitOk;
 }
 
-// The grey of the image's border in the undistorted picture: between the picture's white paper
-// and its black lines.
-constexpr int kBorderGrey = 150;
-
 int WriteUndistorted(const ViewerState& state, const CommandLine& command, std::FILE* err) {
-  UndistortedView view;
+  cv::Mat image;
   std::string message;
-  if (!UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight,
-                         command.fit.balance, command.fit.fovScale, view, message)) {
+  const UndistortedResult result =
+      DrawUndistortedPicture(state, command.fit.balance, command.fit.fovScale, image, message);
+  if (result != UndistortedResult::kOk) {
     std::fprintf(err, "quorvista: %s\n", message.c_str());
-    return kExitFileError;
+    return result == UndistortedResult::kViewRefused ? kExitFileError : kExitUsage;
   }
-  ViewerState pinhole = state;
-  pinhole.m_image = cv::Mat();
-  pinhole.m_fx = view.K[0][0];
-  pinhole.m_fy = view.K[1][1];
-  pinhole.m_cx = view.K[0][2];
-  pinhole.m_cy = view.K[1][2];
-  const double none[4] = {0.0, 0.0, 0.0, 0.0};
-  ApplyLensModel(pinhole, LensModelId::kBrown4, 4, none);
-  std::string error;
-  if (!Refresh(pinhole, nullptr, &error)) {
-    std::fprintf(err, "quorvista: %s\n", error.c_str());
-    return kExitUsage;
-  }
-  // The border of the image as the camera in use sees it, through the pinhole.
-  const CameraModel pin = PinholeOf(state.m_camera, view);
-  const int w = state.m_imageWidth, h = state.m_imageHeight;
-  std::vector<cv::Point> run;
-  cv::Mat& image = pinhole.m_image;
-  const auto flush = [&]() {
-    if (run.size() > 1) cv::polylines(image, run, false, cv::Scalar(kBorderGrey), 1, cv::LINE_8);
-    run.clear();
-  };
-  const auto visit = [&](int u, int v) {
-    Point3D ray;
-    ImagePoint p;
-    if (!RayOfPixel(state.m_camera, u, v, ray) || !(ray.z > 0.0) ||
-        !PixelOfCameraPoint(pin, ray.x, ray.y, ray.z, p) || !(std::fabs(p.x) < 1e6) ||
-        !(std::fabs(p.y) < 1e6)) {
-      flush();
-      return;
-    }
-    run.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
-  };
-  for (int u = 0; u < w; u += 2) visit(u, 0);
-  for (int v = 0; v < h; v += 2) visit(w - 1, v);
-  for (int u = w - 1; u >= 0; u -= 2) visit(u, h - 1);
-  for (int v = h - 1; v >= 0; v -= 2) visit(0, v);
-  visit(0, 0);
-  flush();
   if (!WritePng(command.fit.undistortedPath, image, LinkPolicy::kFollow)) {
     std::fprintf(err, "quorvista: cannot write the image '%s'\n",
                  PrintableText(command.fit.undistortedPath).c_str());

@@ -63,7 +63,7 @@ bool NavigationKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const int qtKey = key->key();
   if (qtKey == Qt::Key_F1 || qtKey == Qt::Key_F2 || qtKey == Qt::Key_F3 || qtKey == Qt::Key_F4 ||
-      qtKey == Qt::Key_F5) {
+      qtKey == Qt::Key_F5 || qtKey == Qt::Key_F6) {
     if (type != QEvent::KeyPress || key->modifiers() != Qt::NoModifier || !commandKeys_) {
       return false;
     }

@@ -23,7 +23,7 @@ bool NavKeyFromQtKey(int qtKey, NavKey& key);
 // Whether a key event aimed at receiver belongs to the navigation of dialog.
 bool IsNavigationTarget(const QWidget* dialog, const QWidget* receiver);
 
-// The function keys F1 to F5 without modifiers are offered, in the same windows, to a second
+// The function keys F1 to F6 without modifiers are offered, in the same windows, to a second
 // handler, which returns whether it took the key.
 class NavigationKeyFilter : public QObject {
   Q_OBJECT

@@ -33,6 +33,7 @@
 #include "ui/matrices_window.h"
 #include "ui/overview_window.h"
 #include "ui/study_window.h"
+#include "ui/undistorted_window.h"
 #include "ui/window_placement.h"
 
 namespace {
@@ -53,7 +54,8 @@ constexpr const char* kKeyHelp =
     "Shift or Ctrl + Up / Down\ttilt up / down\n"
     "Page Up / Page Down\traise / lower the camera\n\n"
     "They act in this dialog and in the windows \"image\", \"overview\", \"Camera "
-    "Matrices\", \"lens\", \"Calibration Study\" and \"Lens Model\".\n\n"
+    "Matrices\", \"lens\", \"undistorted\", \"Calibration Study\" and \"Lens "
+    "Model\".\n\n"
     "F1\tthis note\n"
     "F2\topen or close the scene overview (drag to turn it, wheel to zoom, double-click for "
     "the start view)\n"
@@ -61,6 +63,7 @@ constexpr const char* kKeyHelp =
     "F4\topen or close the lens distortion (A in it: the field angle or the shift; D: the "
     "terms a calibration file lost)\n"
     "F5\topen or close the calibration study\n"
+    "F6\topen or close the undistorted view ([ and ] in it: lower or raise the balance)\n"
     "Enter runs \"Set\"; Escape ends the program.";
 
 bool UsableFocalLength(double f) { return std::isfinite(f) && f != 0.0; }
@@ -105,6 +108,7 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   m_overview = std::make_unique<OverviewWindow>(m_state);
   m_matrices = new MatricesWindow(this);
   m_lens = std::make_unique<LensWindow>(m_state);
+  m_undistorted = std::make_unique<UndistortedWindow>(m_state);
   StudyWindow::Hooks hooks;
   hooks.camera = [this] { return StudyCamera(CurrentIntrinsics(m_state), m_state.m_camera.lens); };
   hooks.useEstimate = [this](const StudyCamera& estimate) { UseStudyEstimate(estimate); };
@@ -240,6 +244,7 @@ void CQuorvistaDlg::RefreshCompanions() {
   }
   m_overview->Redraw();
   m_lens->Redraw();
+  m_undistorted->Redraw();
   if (m_matrices->isVisible()) {
     m_matrices->ShowMatrices(
         ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
@@ -377,6 +382,7 @@ void CQuorvistaDlg::OnKeyDown(NavKey key, bool modifier) {
 void CQuorvistaDlg::accept() {
   m_overview->Close();
   m_lens->Close();
+  m_undistorted->Close();
   m_matrices->close();
   m_study->close();
   m_lensModel->close();
@@ -387,6 +393,7 @@ void CQuorvistaDlg::accept() {
 void CQuorvistaDlg::reject() {
   m_overview->Close();
   m_lens->Close();
+  m_undistorted->Close();
   m_matrices->close();
   m_study->close();
   m_lensModel->close();
@@ -412,6 +419,10 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
       menu.addAction(QStringLiteral("Calibration &Study\tF5"), this, &CQuorvistaDlg::ToggleStudy);
   study->setCheckable(true);
   study->setChecked(StudyShown());
+  QAction* undistorted = menu.addAction(QStringLiteral("Undis&torted View\tF6"), this,
+                                        &CQuorvistaDlg::ToggleUndistorted);
+  undistorted->setCheckable(true);
+  undistorted->setChecked(UndistortedOpen());
   menu.addSeparator();
   QAction* curved =
       menu.addAction(QStringLiteral("C&urved Edges"), this, &CQuorvistaDlg::ToggleCurvedEdges);
@@ -480,6 +491,9 @@ bool CQuorvistaDlg::OnCommandKey(int qtKey) {
     case Qt::Key_F5:
       ToggleStudy();
       return true;
+    case Qt::Key_F6:
+      ToggleUndistorted();
+      return true;
     default:
       return false;
   }
@@ -547,6 +561,18 @@ void CQuorvistaDlg::ToggleLens() {
 }
 
 bool CQuorvistaDlg::LensOpen() const { return m_lens->IsOpen(); }
+
+void CQuorvistaDlg::ToggleUndistorted() {
+  if (m_undistorted->IsOpen()) {
+    m_undistorted->Close();
+  } else {
+    m_undistorted->Open(PlaceApart(*this, m_imageWindow.Window(),
+                                   QSize(m_state.m_imageWidth, m_state.m_imageHeight), true,
+                                   {m_overview->Window(), m_lens->Window(), m_matrices, m_study}));
+  }
+}
+
+bool CQuorvistaDlg::UndistortedOpen() const { return m_undistorted->IsOpen(); }
 
 void CQuorvistaDlg::ToggleMatrices() {
   if (m_matrices->isVisible()) {

@@ -28,6 +28,7 @@ class MatricesWindow;
 class NavigationKeyFilter;
 class OverviewWindow;
 class StudyWindow;
+class UndistortedWindow;
 
 class CQuorvistaDlg : public QDialog {
   Q_OBJECT
@@ -94,6 +95,11 @@ class CQuorvistaDlg : public QDialog {
   bool StudyShown() const;
   StudyWindow& Study() const { return *m_study; }
 
+  // The window "undistorted" (F6, "Undistorted View"): opened or closed.
+  void ToggleUndistorted();
+  bool UndistortedOpen() const;
+  UndistortedWindow& Undistorted() const { return *m_undistorted; }
+
   // "Lens Model...": opens the window "Lens Model" (or brings it to the front) with the lens of
   // the camera in use.
   void OpenLensModel();
@@ -148,8 +154,8 @@ class CQuorvistaDlg : public QDialog {
   // Redraws and shows the picture. A refused image size is reported (after a key only when it is
   // not the size reported last) and the old picture stays.
   bool Refresh(RefreshCause cause = RefreshCause::kCommand);
-  // The windows beside the picture that follow the camera: the overview, the matrices and the
-  // lens.
+  // The windows beside the picture that follow the camera: the overview, the matrices, the
+  // lens and the undistorted view.
   void RefreshCompanions();
   // A calibration's intrinsics and image size become the camera's, as "Apply" makes the boxes'
   // (Load Camera, the study's Use Estimate); the pose stays.
@@ -165,7 +171,7 @@ class CQuorvistaDlg : public QDialog {
   // The study's estimate, as UseIntrinsics, with its lens model (refused in a message box when
   // its parameters are not the model's).
   void UseStudyEstimate(const StudyCamera& estimate);
-  // F1 to F5 in any window of the program; true when taken.
+  // F1 to F6 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
   // The file readers and writers' messages start in lower case, as the command line prints them
@@ -183,6 +189,7 @@ class CQuorvistaDlg : public QDialog {
   std::unique_ptr<OverviewWindow> m_overview;
   MatricesWindow* m_matrices = nullptr;  // a window of its own, owned by the dialog
   std::unique_ptr<LensWindow> m_lens;
+  std::unique_ptr<UndistortedWindow> m_undistorted;
   bool m_matricesPlaced = false;
   StudyWindow* m_study = nullptr;  // a window of its own, owned by the dialog
   bool m_studyPlaced = false;
