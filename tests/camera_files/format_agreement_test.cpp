@@ -28,56 +28,11 @@
 
 namespace {
 
+using qvtest::NameOf;
+using qvtest::Reader;
+using qvtest::RunReader;
+
 constexpr double kPi = 3.14159265358979323846;
-
-enum class Reader { kKalibr, kBasalt, kOrbSlam3, kVins, kNgp };
-
-const char* NameOf(Reader reader) {
-  switch (reader) {
-    case Reader::kKalibr:
-      return "Kalibr";
-    case Reader::kBasalt:
-      return "Basalt";
-    case Reader::kOrbSlam3:
-      return "ORB-SLAM3";
-    case Reader::kVins:
-      return "VINS";
-    case Reader::kNgp:
-      return "instant-ngp";
-  }
-  return "";
-}
-
-// Runs reader on text through the parser the program gives it; false when that parser rejects
-// the text (the reader is then never asked).
-bool RunReader(Reader reader, const std::string& text, std::vector<FileCamera>& cameras,
-               std::string& reason, FileVerdict& verdict) {
-  switch (reader) {
-    case Reader::kKalibr: {
-      YAML::Node root;
-      if (!qvtest::ParseYaml(text, root)) return false;
-      verdict = ReadKalibrCameras(root, cameras, reason);
-      return true;
-    }
-    case Reader::kBasalt:
-    case Reader::kNgp: {
-      nlohmann::json root;
-      if (!qvtest::ParseJson(text, root)) return false;
-      verdict = reader == Reader::kBasalt ? ReadBasaltCameras(root, cameras, reason)
-                                          : ReadNgpCameras(root, cameras, reason);
-      return true;
-    }
-    case Reader::kOrbSlam3:
-    case Reader::kVins: {
-      qvtest::Storage storage;
-      if (!qvtest::ParseStorage(text, storage)) return false;
-      verdict = reader == Reader::kOrbSlam3 ? ReadOrbSlam3Cameras(storage.root(), cameras, reason)
-                                            : ReadVinsCameras(storage.root(), cameras, reason);
-      return true;
-    }
-  }
-  return false;
-}
 
 struct Fixture {
   const char* name;

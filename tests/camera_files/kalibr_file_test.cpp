@@ -20,12 +20,8 @@
 namespace {
 
 using qvtest::ExpectedCamera;
-
-struct ReadCase {
-  const char* name;
-  std::string text;
-  std::vector<ExpectedCamera> cameras;
-};
+using qvtest::ReadCase;
+using qvtest::RefusalCase;
 
 // One camera "cam0" of the given fields.
 std::string Cam(const std::string& model, const std::string& intrinsics,
@@ -97,26 +93,8 @@ const ReadCase kReads[] = {
 // clang-format on
 
 TEST(KalibrFile, ReadsEveryModelAsTheFileSays) {
-  for (const ReadCase& c : kReads) {
-    SCOPED_TRACE(c.name);
-    YAML::Node root;
-    ASSERT_TRUE(qvtest::ParseYaml(c.text, root));
-    std::vector<FileCamera> cameras;
-    std::string reason;
-    ASSERT_EQ(ReadKalibrCameras(root, cameras, reason), FileVerdict::kRead) << reason;
-    EXPECT_EQ(reason, "");
-    ASSERT_EQ(cameras.size(), c.cameras.size());
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-      EXPECT_TRUE(qvtest::Holds(cameras[i], c.cameras[i])) << "camera " << i;
-    }
-  }
+  qvtest::ExpectReads(qvtest::Reader::kKalibr, kReads);
 }
-
-struct RefusalCase {
-  const char* name;
-  std::string text;
-  const char* says;  // a piece of the reason
-};
 
 std::string ManyCameras(int count) {
   std::string text;
@@ -176,17 +154,7 @@ const RefusalCase kRefusals[] = {
 // clang-format on
 
 TEST(KalibrFile, RefusesWhatItCannotShowInOneLine) {
-  for (const RefusalCase& c : kRefusals) {
-    SCOPED_TRACE(c.name);
-    YAML::Node root;
-    ASSERT_TRUE(qvtest::ParseYaml(c.text, root));
-    std::vector<FileCamera> cameras = qvtest::Untouched();
-    std::string reason;
-    EXPECT_EQ(ReadKalibrCameras(root, cameras, reason), FileVerdict::kRefused);
-    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-    EXPECT_TRUE(qvtest::IsUntouched(cameras));
-  }
+  qvtest::ExpectRefusals(qvtest::Reader::kKalibr, kRefusals);
 }
 
 TEST(KalibrFile, SixtyFourCamerasAreRead) {

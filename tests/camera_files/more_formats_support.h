@@ -15,7 +15,12 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 
+#include "camera_files/basalt_file.h"
 #include "camera_files/file_camera.h"
+#include "camera_files/kalibr_file.h"
+#include "camera_files/ngp_file.h"
+#include "camera_files/orbslam3_file.h"
+#include "camera_files/vins_file.h"
 
 namespace qvtest {
 
@@ -284,6 +289,103 @@ inline std::vector<FileCamera> Untouched() {
 
 inline bool IsUntouched(const std::vector<FileCamera>& cameras) {
   return cameras.size() == 1 && cameras[0].id == "untouched";
+}
+
+enum class Reader { kKalibr, kBasalt, kOrbSlam3, kVins, kNgp };
+
+inline const char* NameOf(Reader reader) {
+  switch (reader) {
+    case Reader::kKalibr:
+      return "Kalibr";
+    case Reader::kBasalt:
+      return "Basalt";
+    case Reader::kOrbSlam3:
+      return "ORB-SLAM3";
+    case Reader::kVins:
+      return "VINS";
+    case Reader::kNgp:
+      return "instant-ngp";
+  }
+  return "";
+}
+
+// Runs reader on text through the parser the program gives it; false when that parser rejects
+// the text (the reader is then never asked).
+inline bool RunReader(Reader reader, const std::string& text, std::vector<FileCamera>& cameras,
+                      std::string& reason, FileVerdict& verdict) {
+  switch (reader) {
+    case Reader::kKalibr: {
+      YAML::Node root;
+      if (!ParseYaml(text, root)) return false;
+      verdict = ReadKalibrCameras(root, cameras, reason);
+      return true;
+    }
+    case Reader::kBasalt:
+    case Reader::kNgp: {
+      nlohmann::json root;
+      if (!ParseJson(text, root)) return false;
+      verdict = reader == Reader::kBasalt ? ReadBasaltCameras(root, cameras, reason)
+                                          : ReadNgpCameras(root, cameras, reason);
+      return true;
+    }
+    case Reader::kOrbSlam3:
+    case Reader::kVins: {
+      Storage storage;
+      if (!ParseStorage(text, storage)) return false;
+      verdict = reader == Reader::kOrbSlam3 ? ReadOrbSlam3Cameras(storage.root(), cameras, reason)
+                                            : ReadVinsCameras(storage.root(), cameras, reason);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A table of files a reader reads, with the cameras each gives.
+struct ReadCase {
+  const char* name;
+  std::string text;
+  std::vector<ExpectedCamera> cameras;
+};
+
+// A table of files a reader refuses, with a piece of the one-line reason each gets.
+struct RefusalCase {
+  const char* name;
+  std::string text;
+  const char* says;
+};
+
+// Every file of cases, parsed as the program parses it, is read by reader into its cameras.
+template <typename Cases>
+void ExpectReads(Reader reader, const Cases& cases) {
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(std::string(NameOf(reader)) + ": " + c.name);
+    std::vector<FileCamera> cameras;
+    std::string reason;
+    FileVerdict verdict = FileVerdict::kRefused;
+    ASSERT_TRUE(RunReader(reader, c.text, cameras, reason, verdict)) << "the parser rejects it";
+    ASSERT_EQ(verdict, FileVerdict::kRead) << reason;
+    ASSERT_EQ(cameras.size(), c.cameras.size());
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+      EXPECT_TRUE(Holds(cameras[i], c.cameras[i])) << "camera " << i;
+    }
+  }
+}
+
+// Every file of cases is refused by reader with a one-line reason that says what it should,
+// and the list of cameras is left as it was.
+template <typename Cases>
+void ExpectRefusals(Reader reader, const Cases& cases) {
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(std::string(NameOf(reader)) + ": " + c.name);
+    std::vector<FileCamera> cameras = Untouched();
+    std::string reason;
+    FileVerdict verdict = FileVerdict::kRead;
+    ASSERT_TRUE(RunReader(reader, c.text, cameras, reason, verdict)) << "the parser rejects it";
+    EXPECT_EQ(verdict, FileVerdict::kRefused);
+    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    EXPECT_TRUE(IsUntouched(cameras));
+  }
 }
 
 }  // namespace qvtest

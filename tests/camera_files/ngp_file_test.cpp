@@ -14,18 +14,8 @@
 namespace {
 
 using qvtest::ExpectedCamera;
-
-struct ReadCase {
-  const char* name;
-  std::string text;
-  std::vector<ExpectedCamera> cameras;
-};
-
-struct RefusalCase {
-  const char* name;
-  std::string text;
-  const char* says;
-};
+using qvtest::ReadCase;
+using qvtest::RefusalCase;
 
 const std::string kFrame = R"({"file_path": "images/a.png", "transform_matrix": [[1, 0, 0, 0],
   [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]})";
@@ -122,33 +112,10 @@ const RefusalCase kRefusals[] = {
 };
 // clang-format on
 
-TEST(NgpFile, ReadsTheCamerasAsTheFileSays) {
-  for (const ReadCase& c : kReads) {
-    SCOPED_TRACE(c.name);
-    nlohmann::json root;
-    ASSERT_TRUE(qvtest::ParseJson(c.text, root));
-    std::vector<FileCamera> cameras;
-    std::string reason;
-    ASSERT_EQ(ReadNgpCameras(root, cameras, reason), FileVerdict::kRead) << reason;
-    ASSERT_EQ(cameras.size(), c.cameras.size());
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-      EXPECT_TRUE(qvtest::Holds(cameras[i], c.cameras[i])) << "camera " << i;
-    }
-  }
-}
+TEST(NgpFile, ReadsTheCamerasAsTheFileSays) { qvtest::ExpectReads(qvtest::Reader::kNgp, kReads); }
 
 TEST(NgpFile, RefusesWhatItCannotShowInOneLine) {
-  for (const RefusalCase& c : kRefusals) {
-    SCOPED_TRACE(c.name);
-    nlohmann::json root;
-    ASSERT_TRUE(qvtest::ParseJson(c.text, root));
-    std::vector<FileCamera> cameras = qvtest::Untouched();
-    std::string reason;
-    EXPECT_EQ(ReadNgpCameras(root, cameras, reason), FileVerdict::kRefused);
-    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-    EXPECT_TRUE(qvtest::IsUntouched(cameras));
-  }
+  qvtest::ExpectRefusals(qvtest::Reader::kNgp, kRefusals);
 }
 
 // A capture of thousands of frames reads in one pass; beyond the limit it is refused.

@@ -15,18 +15,8 @@
 namespace {
 
 using qvtest::ExpectedCamera;
-
-struct ReadCase {
-  const char* name;
-  std::string text;
-  std::vector<ExpectedCamera> cameras;
-};
-
-struct RefusalCase {
-  const char* name;
-  std::string text;
-  const char* says;
-};
+using qvtest::ReadCase;
+using qvtest::RefusalCase;
 
 // --- Basalt --------------------------------------------------------------------------------------
 
@@ -95,32 +85,11 @@ const RefusalCase kBasaltRefusals[] = {
 // clang-format on
 
 TEST(BasaltFile, ReadsEveryTypeAsTheFileSays) {
-  for (const ReadCase& c : kBasaltReads) {
-    SCOPED_TRACE(c.name);
-    nlohmann::json root;
-    ASSERT_TRUE(qvtest::ParseJson(c.text, root));
-    std::vector<FileCamera> cameras;
-    std::string reason;
-    ASSERT_EQ(ReadBasaltCameras(root, cameras, reason), FileVerdict::kRead) << reason;
-    ASSERT_EQ(cameras.size(), c.cameras.size());
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-      EXPECT_TRUE(qvtest::Holds(cameras[i], c.cameras[i])) << "camera " << i;
-    }
-  }
+  qvtest::ExpectReads(qvtest::Reader::kBasalt, kBasaltReads);
 }
 
 TEST(BasaltFile, RefusesWhatItCannotShowInOneLine) {
-  for (const RefusalCase& c : kBasaltRefusals) {
-    SCOPED_TRACE(c.name);
-    nlohmann::json root;
-    ASSERT_TRUE(qvtest::ParseJson(c.text, root));
-    std::vector<FileCamera> cameras = qvtest::Untouched();
-    std::string reason;
-    EXPECT_EQ(ReadBasaltCameras(root, cameras, reason), FileVerdict::kRefused);
-    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-    EXPECT_TRUE(qvtest::IsUntouched(cameras));
-  }
+  qvtest::ExpectRefusals(qvtest::Reader::kBasalt, kBasaltRefusals);
 }
 
 TEST(BasaltFile, RefusesMoreThanSixtyFourCameras) {
@@ -215,32 +184,11 @@ const RefusalCase kOrbSlam3Refusals[] = {
 // clang-format on
 
 TEST(OrbSlam3File, ReadsEveryTypeAsTheFileSays) {
-  for (const ReadCase& c : kOrbSlam3Reads) {
-    SCOPED_TRACE(c.name);
-    qvtest::Storage storage;
-    ASSERT_TRUE(qvtest::ParseStorage(c.text, storage));
-    std::vector<FileCamera> cameras;
-    std::string reason;
-    ASSERT_EQ(ReadOrbSlam3Cameras(storage.root(), cameras, reason), FileVerdict::kRead) << reason;
-    ASSERT_EQ(cameras.size(), c.cameras.size());
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-      EXPECT_TRUE(qvtest::Holds(cameras[i], c.cameras[i])) << "camera " << i;
-    }
-  }
+  qvtest::ExpectReads(qvtest::Reader::kOrbSlam3, kOrbSlam3Reads);
 }
 
 TEST(OrbSlam3File, RefusesWhatItCannotShowInOneLine) {
-  for (const RefusalCase& c : kOrbSlam3Refusals) {
-    SCOPED_TRACE(c.name);
-    qvtest::Storage storage;
-    ASSERT_TRUE(qvtest::ParseStorage(c.text, storage));
-    std::vector<FileCamera> cameras = qvtest::Untouched();
-    std::string reason;
-    EXPECT_EQ(ReadOrbSlam3Cameras(storage.root(), cameras, reason), FileVerdict::kRefused);
-    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-    EXPECT_TRUE(qvtest::IsUntouched(cameras));
-  }
+  qvtest::ExpectRefusals(qvtest::Reader::kOrbSlam3, kOrbSlam3Refusals);
 }
 
 // --- camodocal (VINS) ----------------------------------------------------------------------------
@@ -303,32 +251,11 @@ const RefusalCase kVinsRefusals[] = {
 // clang-format on
 
 TEST(VinsFile, ReadsEveryModelAsTheFileSays) {
-  for (const ReadCase& c : kVinsReads) {
-    SCOPED_TRACE(c.name);
-    qvtest::Storage storage;
-    ASSERT_TRUE(qvtest::ParseStorage(c.text, storage));
-    std::vector<FileCamera> cameras;
-    std::string reason;
-    ASSERT_EQ(ReadVinsCameras(storage.root(), cameras, reason), FileVerdict::kRead) << reason;
-    ASSERT_EQ(cameras.size(), c.cameras.size());
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-      EXPECT_TRUE(qvtest::Holds(cameras[i], c.cameras[i])) << "camera " << i;
-    }
-  }
+  qvtest::ExpectReads(qvtest::Reader::kVins, kVinsReads);
 }
 
 TEST(VinsFile, RefusesWhatItCannotShowInOneLine) {
-  for (const RefusalCase& c : kVinsRefusals) {
-    SCOPED_TRACE(c.name);
-    qvtest::Storage storage;
-    ASSERT_TRUE(qvtest::ParseStorage(c.text, storage));
-    std::vector<FileCamera> cameras = qvtest::Untouched();
-    std::string reason;
-    EXPECT_EQ(ReadVinsCameras(storage.root(), cameras, reason), FileVerdict::kRefused);
-    EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
-    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
-    EXPECT_TRUE(qvtest::IsUntouched(cameras));
-  }
+  qvtest::ExpectRefusals(qvtest::Reader::kVins, kVinsRefusals);
 }
 
 // model_type is a common key: a file that uses it for something else is left to other readers.
