@@ -1,6 +1,7 @@
 #include "camera_files/opencv_file.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "camera_files/file_values.h"
@@ -21,6 +22,22 @@ const MatrixLabel kDistortion = {"distortion_coefficients", "the distortion coef
 
 // The fields that may name the model.
 const char* const kModelFields[] = {"distortion_model", "model", "camera_model"};
+
+// The names the two matrices go by: the calibration sample's first (the one a message names when
+// none is there), then those of OpenCV's other samples and of code that calls cv::FileStorage
+// with the names of calibrateCamera's and cv::fisheye's arguments.
+const char* const kCameraMatrixFields[] = {"camera_matrix", "cameraMatrix", "K"};
+const char* const kDistortionFields[] = {"distortion_coefficients", "dist_coeffs", "distCoeffs",
+                                         "D"};
+
+template <std::size_t N>
+cv::FileNode FirstField(const cv::FileNode& root, const char* const (&fields)[N]) {
+  for (const char* field : fields) {
+    const cv::FileNode node = root[field];
+    if (!node.isNone()) return node;
+  }
+  return root[fields[0]];
+}
 
 // An int field: an int, or a real that is a whole number.
 std::string CvWholeNumber(const cv::FileNode& node, const char* field, int& out) {
@@ -119,11 +136,15 @@ std::string ModelOf(const cv::FileNode& root, std::string& fileModel, bool& name
 }
 
 std::string ReadCamera(const cv::FileNode& root, FileCamera& camera) {
-  std::string reason = CvWholeNumber(root["image_width"], "image_width", camera.width);
-  if (reason.empty()) reason = CvWholeNumber(root["image_height"], "image_height", camera.height);
-  if (!reason.empty()) return reason;
+  // A file without either size field gives no image size (width and height stay 0).
+  std::string reason;
+  if (!root["image_width"].isNone() || !root["image_height"].isNone()) {
+    reason = CvWholeNumber(root["image_width"], "image_width", camera.width);
+    if (reason.empty()) reason = CvWholeNumber(root["image_height"], "image_height", camera.height);
+    if (!reason.empty()) return reason;
+  }
 
-  const cv::FileNode k = root["camera_matrix"];
+  const cv::FileNode k = FirstField(root, kCameraMatrixFields);
   int rows = 0;
   int cols = 0;
   char type = 'd';
@@ -141,7 +162,7 @@ std::string ReadCamera(const cv::FileNode& root, FileCamera& camera) {
   if (!reason.empty()) return reason;
   const bool fisheye = named && NamesFisheye(camera.fileModel);
 
-  const cv::FileNode d = root["distortion_coefficients"];
+  const cv::FileNode d = FirstField(root, kDistortionFields);
   reason = CvMatrixHeader(d, kDistortion, rows, cols, type);
   if (!reason.empty()) return reason;
   if (rows < 1 || cols < 1 || (rows != 1 && cols != 1)) {
@@ -184,11 +205,12 @@ FileVerdict ReadOpenCvCameras(const cv::FileNode& root, std::vector<FileCamera>&
                               std::string& reason) {
   if (!root.isMap()) return FileVerdict::kNotThisFormat;
   if (root["image_width"].isNone() && root["image_height"].isNone() &&
-      root["camera_matrix"].isNone() && root["distortion_coefficients"].isNone()) {
+      FirstField(root, kCameraMatrixFields).isNone() &&
+      FirstField(root, kDistortionFields).isNone()) {
     return FileVerdict::kNotThisFormat;
   }
   // A ROS camera_info file that FileStorage can parse (a "%YAML" line, or JSON).
-  const cv::FileNode k = root["camera_matrix"];
+  const cv::FileNode k = FirstField(root, kCameraMatrixFields);
   if (!root["distortion_model"].isNone() && !(k.isMap() && !k["dt"].isNone())) {
     return FileVerdict::kNotThisFormat;
   }

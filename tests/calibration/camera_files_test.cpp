@@ -207,6 +207,45 @@ TEST(CameraFilesOpenCv, FisheyeWithAnotherCountIsRefused) {
   EXPECT_TRUE(SameIntrinsics(out, Sentinel()));
 }
 
+// The matrices under the names of OpenCV's other samples and of cv::fisheye's arguments, and a
+// file without an image size, which takes the size in use and says so.
+TEST(CameraFilesOpenCv, OtherNamesOfTheMatricesAndNoImageSize) {
+  TempWorkDir dir;
+  struct Case {
+    const char* matrix;
+    const char* coefficients;
+    std::vector<double> values;
+    const char* model;  // distortion_model, or nullptr
+    LensModelId want;
+  };
+  const Case cases[] = {
+      {"K", "D", {0.05, -0.01, 0.002, -0.0005}, "fisheye", LensModelId::kFisheye},
+      {"cameraMatrix",
+       "distCoeffs",
+       {-0.2, 0.05, 0.001, -0.002, 0.01},
+       nullptr,
+       LensModelId::kOpenCV},
+      {"camera_matrix", "dist_coeffs", {-0.2, 0.05, 0.001, -0.002}, nullptr, LensModelId::kBrown4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.matrix);
+    WriteFile("c.yml", FileStorageText(".yml", [&](cv::FileStorage& fs) {
+                fs << c.matrix << qvtest::CameraMatrix(400, 401, 330, 250);
+                fs << c.coefficients << cv::Mat(c.values, true);
+                if (c.model != nullptr) fs << "distortion_model" << c.model;
+              }));
+    CameraChoice choice;
+    choice.widthInUse = 800;
+    choice.heightInUse = 600;
+    CameraIntrinsics out;
+    std::string message;
+    ASSERT_TRUE(ReadCalibrationFile("c.yml", choice, out, message)) << message;
+    EXPECT_TRUE(Matches(out, {c.want, c.values, 400, 401, 330, 250, 800, 600}));
+    EXPECT_EQ(message,
+              "the calibration file 'c.yml' has no image size and takes the size in use, 800x600.");
+  }
+}
+
 // --- ROS camera_info --------------------------------------------------------------------------
 
 std::string RosFile(const std::string& model, const std::string& data, int count) {
