@@ -187,9 +187,10 @@ echo "quorvista --render out.png: $picture"
   fail "the rendered out.png is '$picture', not 'PNG 640 480 Gray 8'"
 
 # The study window runs its calibrations in a child process that is the program itself: the
-# installed program must answer that request (a tiny study) with a complete reply.
+# installed program must answer that request (a tiny study of study_worker.h's exchange, version
+# 2, brown4) with a complete reply.
 set +e
-worker_out="$(echo "study 2 0 3 3 0.1 1 1 0 300 300 320 240 0 0 0 0 640 480" |
+worker_out="$(echo "study 2 2 0 3 3 0.1 1 1 0 300 300 320 240 0 0 0 0 640 480 brown4 0" |
   "${headless[@]}" "$program" --study-worker 2>&1)"
 worker_status=$?
 set -e
