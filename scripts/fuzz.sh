@@ -78,7 +78,19 @@ for t in $targets; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -n 1)
   runs=${runs:-unknown}
   artifacts=$(find "$dir" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'timeout-*' \
-                -o -name 'oom-*' -o -name 'leak-*' -o -name 'slow-unit-*' \) | sort)
+                -o -name 'oom-*' -o -name 'leak-*' \) | sort)
+  # A slow unit is an input that once took longer than libFuzzer's report_slow_units (10 s). A
+  # stall of the machine produces those too, so each is run again on its own: it is a finding only
+  # when it is slow again. A true hang also ends the run as a timeout-* above.
+  for slow in $(find "$dir" -maxdepth 1 -type f -name 'slow-unit-*' | sort); do
+    ms=$(cd "$dir" && TMPDIR="$dir/tmp" "$build/fuzz/fuzz_$t" "$slow" 2>&1 |
+           sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | tail -n 1)
+    if [[ -z "$ms" || "$ms" -ge 10000 ]]; then
+      artifacts+="${artifacts:+$'\n'}$slow"
+    else
+      echo "--- fuzz_$t: $(basename "$slow") was slow once, took $ms ms when run again: no finding"
+    fi
+  done
   if [[ $status -ne 0 || -n "$artifacts" ]]; then
     failed+=("$t")
     summary+=("fuzz_$t: FOUND A PROBLEM after $runs executions (exit $status)")
