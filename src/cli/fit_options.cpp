@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <opencv2/imgproc.hpp>
 #include <vector>
 
 #include "calibration/calibration_file.h"
 #include "cli/command_line.h"
 #include "cli/picture_options.h"
 #include "geometry/lens_projection.h"
+#include "lens/lens_map.h"
 #include "lens/lens_picture.h"
 #include "lensfit/undistorted_camera.h"
 #include "settings/file_replace.h"
 #include "settings/message_text.h"
 #include "settings/number_text.h"
-#include "study/heat_map.h"
 #include "viewer/undistorted_picture.h"
 #include "viewer/viewer.h"
 
@@ -209,131 +209,38 @@ bool CameraOfFile(const std::string& path, const CameraModel& camera, CameraMode
   return true;
 }
 
-// The edge of the fit's region: the rays maxAngle off the axis along 360 azimuths, where the
-// source images them, in image pixels.
-std::vector<ImagePoint> RegionEdge(const CameraModel& source, double maxAngleDeg) {
-  std::vector<ImagePoint> edge;
-  const double theta = maxAngleDeg * kPi / 180.0;
-  for (int k = 0; k <= 360; ++k) {
-    const double phi = k * kPi / 180.0;
-    ImagePoint pixel;
-    const double s = std::sin(theta);
-    if (PixelOfCameraPoint(source, s * std::cos(phi), s * std::sin(phi), std::cos(theta), pixel)) {
-      edge.push_back(pixel);
-    } else {
-      edge.push_back({NAN, NAN});
-    }
-  }
-  return edge;
+cv::Size LensPictureSize(const ViewerState& state, const LensOptions& lens) {
+  return lens.lensWidth > 0 ? cv::Size(lens.lensWidth, lens.lensHeight)
+                            : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);
 }
 
-// The map as a picture in the lens picture's layout: the heat map over the image's area, the
-// title and the figures on the right.
-// The colours run from 0 to scale (the fit's largest error inside its region; above it, yellow),
-// or to the map's largest value when scale is 0.
-bool DrawMapPicture(const DistanceMap& map, const std::string& title,
-                    const std::vector<std::string>& lines, const std::vector<ImagePoint>& edge,
-                    double scale, cv::Size size, cv::Mat& picture) {
-  if (map.columns < 1 || map.rows < 1) return false;
-  try {
-    cv::Mat out(size, CV_8UC3, cv::Scalar(32, 32, 32));
-    const cv::Rect area = LensHeatArea(size, map.width, map.height);
-    cv::Mat field(map.rows, map.columns, CV_32F);
-    double hi = 0.0;
-    for (int j = 0; j < map.rows; ++j) {
-      for (int i = 0; i < map.columns; ++i) {
-        const double d = map.distance[static_cast<std::size_t>(j) * map.columns + i];
-        field.at<float>(j, i) = static_cast<float>(d);
-        if (std::isfinite(d)) hi = std::max(hi, d);
-      }
-    }
-    if (scale > 0.0 && std::isfinite(scale)) hi = std::min(hi, scale);
-    if (!(hi > 0.0)) hi = 1.0;
-    cv::Mat heat = out(area);
-    DrawHeatMap(field, 0.0, hi, NiceLevels(hi, 8), heat);
-    const double sx = static_cast<double>(area.width) / map.width;
-    const double sy = static_cast<double>(area.height) / map.height;
-    std::vector<cv::Point> run;
-    const auto flush = [&]() {
-      if (run.size() > 1) {
-        cv::polylines(heat, run, false, cv::Scalar(40, 40, 255), 2, cv::LINE_AA);
-      }
-      run.clear();
-    };
-    for (const ImagePoint& p : edge) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::fabs(p.x) > 1e6 ||
-          std::fabs(p.y) > 1e6) {
-        flush();
-        continue;
-      }
-      run.emplace_back(static_cast<int>(std::lround((p.x + 0.5) * sx)),
-                       static_cast<int>(std::lround((p.y + 0.5) * sy)));
-    }
-    flush();
-    cv::rectangle(out, area, cv::Scalar(235, 235, 235), 1);
-    const int x = area.x + area.width + 12;
-    const double font = std::max(0.4, size.height / 1200.0);
-    const int line = static_cast<int>(std::lround(28 * font / 0.5));
-    int y = area.y + line;
-    cv::putText(out, title, cv::Point(x, y), cv::FONT_HERSHEY_SIMPLEX, font,
-                cv::Scalar(235, 235, 235), 1, cv::LINE_AA);
-    for (const std::string& text : lines) {
-      y += line;
-      cv::putText(out, text, cv::Point(x, y), cv::FONT_HERSHEY_SIMPLEX, font * 0.85,
-                  cv::Scalar(235, 235, 235), 1, cv::LINE_AA);
-    }
-    picture = out;
-    return true;
-  } catch (const cv::Exception&) {
-    return false;
-  }
+FitRequest RequestOf(const FitOptions& options) {
+  FitRequest request;
+  request.model = options.model;
+  request.count = options.count;
+  request.limitAngle = options.angleGiven;
+  request.maxAngleDeg = options.angleDeg;
+  return request;
 }
 
-std::string Figure(const char* name, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %.3g px", name, value);
-  return text;
-}
-
+// The map of the comparison or, without one, of the fit, as the lens picture's map view.
 int WriteMapPicture(const ViewerState& state, const CommandLine& command, const FitRun& run,
                     std::FILE* err) {
   const LensOptions& lens = command.lens;
-  const cv::Size size = lens.lensWidth > 0
-                            ? cv::Size(lens.lensWidth, lens.lensHeight)
-                            : DefaultLensSize(state.m_imageWidth, state.m_imageHeight);
-  cv::Mat picture;
-  bool drawn = false;
+  LensPictureInput input = LensInputOf(state, false);
+  input.view = LensView::kMap;
+  bool mapped = true;
   if (run.compared) {
-    const CameraComparison& c = run.comparison;
-    std::vector<std::string> lines = {Figure("rms", c.rms), Figure("max", c.max),
-                                      Figure("corners", c.cornerMax)};
-    if (command.fit.compareRotation) {
-      char text[64];
-      std::snprintf(text, sizeof text, "turn %.4g deg", c.rotationDeg);
-      lines.push_back(text);
-    }
-    if (!c.sameSize) lines.push_back("image sizes differ");
-    drawn = DrawMapPicture(c.map, "comparison, px", lines, {}, 0.0, size, picture);
+    input.map = ComparisonMapOf(
+        run.comparison, command.fit.compareRotation,
+        PrintableText(std::filesystem::path(command.fit.comparePath).filename().string()));
   } else {
-    DistanceMap map;
-    if (DistanceMapOf(run.source, run.fit.camera, state.m_imageWidth, state.m_imageHeight, kMapStep,
-                      nullptr, map)) {
-      const LensFit& f = run.fit;
-      char within[64];
-      std::snprintf(within, sizeof within, "<=0.1px %.1f%%  <=1px %.1f%%", 100.0 * f.within01,
-                    100.0 * f.within1);
-      std::vector<std::string> lines = {
-          std::string("as ") + LensModelInfoOf(f.camera.lens.id).name + ":" +
-              std::to_string(f.camera.lens.id == LensModelId::kBrown4 ? 4 : f.camera.lens.count),
-          Figure("rms", f.rms), Figure("max", f.max), within,
-          "misses " + std::to_string(f.misses) + " of " + std::to_string(f.gridPoints)};
-      const std::vector<ImagePoint> edge = command.fit.angleGiven
-                                               ? RegionEdge(run.source, command.fit.angleDeg)
-                                               : std::vector<ImagePoint>();
-      drawn = DrawMapPicture(map, "fit error, px", lines, edge, f.max, size, picture);
-    }
+    input.camera = run.source;
+    mapped = FitMapOf(run.source, run.fit, RequestOf(command.fit), state.m_imageWidth,
+                      state.m_imageHeight, input.map);
   }
-  if (!drawn) {
+  cv::Mat picture;
+  if (!mapped || !DrawLens(input, LensPictureSize(state, lens), picture)) {
     std::fprintf(err, "quorvista: the map cannot be drawn for this camera\n");
     return kExitUsage;
   }
@@ -403,11 +310,7 @@ void AddFitOptions(OptionTable& table) {
 int RunLensFit(const CommandLine& command, ViewerState& state, FitRun& run, std::FILE* err) {
   const FitOptions& options = command.fit;
   if (!options.fit) return kExitOk;
-  FitRequest request;
-  request.model = options.model;
-  request.count = options.count;
-  request.limitAngle = options.angleGiven;
-  request.maxAngleDeg = options.angleDeg;
+  const FitRequest request = RequestOf(options);
   LensFit fit;
   std::string message;
   if (!FitLensModel(state.m_camera, state.m_imageWidth, state.m_imageHeight, request, fit,

@@ -16,8 +16,10 @@
 //                            corner_max, same_size and rotation_deg.
 //   --lens OUT.png           after --fit-lens the lens picture shows the fit's error map (unless
 //                            --lens-view asks for a view of the fitted camera); with --compare, the
-//                            comparison map. Both as a heat map in pixels with labelled contours;
-//                            the fit's region edge, when --fit-angle limits it, in red.
+//                            comparison map: the lens picture's map view (lens/lens_map.h), the
+//                            fit's region edge, when --fit-angle limits it, in red. With
+//                            --undistorted or --balance, a view of the lens outlines in magenta
+//                            what the undistorted picture keeps.
 //   --undistorted OUT.png    the scene as the ideal pinhole that undistortion keeps sees it
 //                            (lensfit/undistorted_camera.h, --balance B in [0, 1], default 0,
 //                            --fov-scale S > 0, default 1), with the image's border, as the camera

@@ -6,7 +6,9 @@
 #include "cli/command_line.h"
 #include "cli/picture_options.h"
 #include "lens/lens_field.h"
+#include "lens/lens_map.h"
 #include "lens/lens_picture.h"
+#include "lensfit/undistorted_camera.h"
 #include "settings/message_text.h"
 
 namespace {
@@ -118,6 +120,16 @@ int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FI
     LensPictureInput input = LensInputOf(state, lens.droppedView);
     if (lens.angleView) input.view = LensView::kAngle;
     if (lens.shiftView || lens.droppedView) input.view = LensView::kShift;
+    // With an undistorted view asked for, what it keeps of the image.
+    UndistortedView kept;
+    std::string ignored;  // a view refused is reported by --undistorted's own run
+    if ((!command.fit.undistortedPath.empty() || command.fit.balanceGiven) &&
+        UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight,
+                          command.fit.balance, command.fit.fovScale, kept, ignored)) {
+      input.keptOutline =
+          KeptOutline(state.m_camera, kept, state.m_imageWidth, state.m_imageHeight);
+      input.keptText = KeptText(kept);
+    }
     if (!DrawLens(input, size, picture)) {
       std::fprintf(err, "quorvista: the lens picture cannot be drawn for this camera\n");
       return kExitUsage;

@@ -32,6 +32,7 @@ const cv::Scalar kCorner(0, 220, 240);  // yellow
 const cv::Scalar kCurve(255, 255, 255);
 const cv::Scalar kGuide(140, 140, 140);
 const cv::Scalar kBand(200, 200, 255);
+const cv::Scalar kKept(255, 90, 255);  // magenta
 // The classic projections in the radial panel, in ClassicProjection's order (perspective: kGuide).
 const cv::Scalar kClassic[kClassicProjectionCount] = {
     cv::Scalar(140, 140, 140), cv::Scalar(90, 210, 90), cv::Scalar(230, 120, 230),
@@ -114,13 +115,16 @@ class LensPainter {
         heat_(picture(layout.heat)),
         statement_(StateRadialFold(c_.k1, c_.k2, LargestCornerRadius(c_, in.width, in.height))),
         angle_(in.view == LensView::kAngle),
+        map_(in.view == LensView::kMap),
         brown4_(in.camera.lens.id == LensModelId::kBrown4),
-        dropped_(!angle_ && brown4_ && in.droppedTerms && HasDroppedTerms(in.fileDistortion)),
+        dropped_(!angle_ && !map_ && brown4_ && in.droppedTerms &&
+                 HasDroppedTerms(in.fileDistortion)),
         field_(field),
         pen_(texts) {}
 
   bool Paint() {
     if (angle_) return PaintAngle();
+    if (map_) return PaintMap();
     LensFieldRequest request;
     request.camera = c_;
     request.width = in_.width;
@@ -152,6 +156,7 @@ class LensPainter {
     Marks();
     ContourLabels();
     FoldLabels();
+    KeptOutline();
     Column();
     Panel();
     Legend();
@@ -179,10 +184,211 @@ class LensPainter {
     Marks();
     ContourLabels();
     EdgeLabel();
+    KeptOutline();
     Column();
     ModelPanel();
     AngleLegend();
     return true;
+  }
+
+  // The map view: the map's distances resampled to the heat area.
+  bool PaintMap() {
+    const DistanceMap& m = in_.map.distances;
+    const std::size_t samples = static_cast<std::size_t>(m.columns) * m.rows;
+    if (m.columns < 1 || m.rows < 1 || m.us.size() != static_cast<std::size_t>(m.columns) ||
+        m.vs.size() != static_cast<std::size_t>(m.rows) || m.distance.size() != samples ||
+        m.width < 1 || m.height < 1) {
+      return false;
+    }
+    ResampleMap();
+    const double scale = in_.map.scale;
+    largestShift_ = field_.largest;
+    if (scale > 0.0 && std::isfinite(scale) && field_.largest > scale) {
+      field_.largest = scale;
+      cv::min(field_.value, scale, field_.value);
+    }
+    top_ = field_.largest > 0.0 ? field_.largest : 1.0;
+    step_ = ContourStep(field_.largest);
+
+    picture_.setTo(kBackground);
+    HeatMap();
+    Contours();
+    PolyLine(in_.map.regionEdge, kFold, nullptr,
+             std::max(1, static_cast<int>(std::lround(2 * l_.unit))));
+    Marks();
+    ContourLabels();
+    KeptOutline();
+    Column();
+    MapPanel();
+    MapLegend();
+    return true;
+  }
+
+  // The map's value at each heat sample: bilinear between the four grid samples around it, none
+  // where one of them has none. largest: the map's largest value.
+  void ResampleMap() {
+    const DistanceMap& m = in_.map.distances;
+    field_.value.create(heat_.rows, heat_.cols, CV_32F);
+    field_.valid.create(heat_.rows, heat_.cols, CV_8U);
+    field_.largest = 0.0;
+    for (const double d : m.distance) {
+      if (std::isfinite(d)) field_.largest = std::max(field_.largest, d);
+    }
+    // The grid cell and the weight along one axis for image position x.
+    const auto locate = [](const std::vector<int>& grid, double x, int& k, double& t) {
+      const int n = static_cast<int>(grid.size());
+      if (n == 1) {
+        k = 0;
+        t = 0.0;
+        return;
+      }
+      k = static_cast<int>(std::upper_bound(grid.begin(), grid.end(), x) - grid.begin()) - 1;
+      k = std::clamp(k, 0, n - 2);
+      t = std::clamp((x - grid[k]) / static_cast<double>(grid[k + 1] - grid[k]), 0.0, 1.0);
+    };
+    std::vector<int> ks(heat_.cols);
+    std::vector<double> ts(heat_.cols);
+    for (int i = 0; i < heat_.cols; ++i) {
+      locate(m.us, (i + 0.5) * m.width / heat_.cols - 0.5, ks[i], ts[i]);
+    }
+    const auto at = [&](int col, int row) {
+      return m.distance[static_cast<std::size_t>(row) * m.columns + col];
+    };
+    for (int j = 0; j < heat_.rows; ++j) {
+      int r = 0;
+      double s = 0.0;
+      locate(m.vs, (j + 0.5) * m.height / heat_.rows - 0.5, r, s);
+      const int r1 = std::min(r + 1, m.rows - 1);
+      float* value = field_.value.ptr<float>(j);
+      uchar* valid = field_.valid.ptr<uchar>(j);
+      for (int i = 0; i < heat_.cols; ++i) {
+        const int k = ks[i];
+        const int k1 = std::min(k + 1, m.columns - 1);
+        const double t = ts[i];
+        const double d = (1.0 - s) * ((1.0 - t) * at(k, r) + t * at(k1, r)) +
+                         s * ((1.0 - t) * at(k, r1) + t * at(k1, r1));
+        valid[i] = std::isfinite(d) ? 255 : 0;
+        value[i] = std::isfinite(d) ? static_cast<float>(d) : 0.0f;
+      }
+    }
+  }
+
+  // A line thick pixels wide through image points (a NaN point breaks it) over the heat map; the
+  // points that fall on it, in display pixels, into onArea when given.
+  void PolyLine(const std::vector<ImagePoint>& points, const cv::Scalar& colour,
+                std::vector<cv::Point2d>* onArea, int thick) {
+    std::vector<cv::Point> piece;
+    const auto flush = [&]() {
+      if (piece.size() >= 2) cv::polylines(heat_, piece, false, colour, thick, cv::LINE_AA);
+      piece.clear();
+    };
+    const cv::Rect area(0, 0, heat_.cols, heat_.rows);
+    for (const ImagePoint& p : points) {
+      const cv::Point2d d = Display(p.x, p.y);
+      if (!Drawable(d)) {
+        flush();
+        continue;
+      }
+      const cv::Point q(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(d.y)));
+      piece.push_back(q);
+      if (onArea != nullptr && area.contains(q)) onArea->push_back(d);
+    }
+    flush();
+  }
+
+  // What an undistorted picture keeps, in magenta.
+  void KeptOutline() {
+    if (in_.keptOutline.empty()) return;
+    // Over a dark rim, so that it stands out on every colour of the heat map.
+    const int thick = std::max(1, static_cast<int>(std::lround(2 * l_.unit)));
+    PolyLine(in_.keptOutline, kOutline, nullptr, thick + 2);
+    PolyLine(in_.keptOutline, kKept, nullptr, thick);
+  }
+  void AddKeptText(std::vector<std::string>& lines, std::vector<cv::Scalar>& colours) const {
+    if (in_.keptOutline.empty() || in_.keptText.empty()) return;
+    lines.push_back(in_.keptText);
+    colours.push_back(kKept);
+  }
+
+  // The panel of the map view: each grid sample's distance against its ray's angle off the axis,
+  // with the region's angle when it has one.
+  void MapPanel() {
+    const cv::Rect& p = panel_;
+    if (p.width < 40 || p.height < 40) return;
+    cv::rectangle(picture_, p, cv::Scalar(20, 20, 20), cv::FILLED);
+    cv::rectangle(picture_, p, kGuide, 1);
+    const DistanceMap& m = in_.map.distances;
+    std::vector<cv::Point2d> dots;  // (angle in degrees, distance)
+    double widest = 0.0;
+    for (int r = 0; r < m.rows; ++r) {
+      for (int k = 0; k < m.columns; ++k) {
+        const double d = m.distance[static_cast<std::size_t>(r) * m.columns + k];
+        Point3D ray;
+        if (!std::isfinite(d) || !RayOfPixel(c_, m.us[k], m.vs[r], ray)) continue;
+        const double angle = AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
+        if (!std::isfinite(angle)) continue;
+        dots.emplace_back(angle, std::min(d, top_));
+        widest = std::max(widest, angle);
+      }
+    }
+    const TextStyle style = TextStyleAt(std::max(kMinTextFont, l_.text.font * 0.85), false);
+    const int lh = LineHeight(style);
+    const cv::Rect plot(p.x + 4, p.y + 4 + lh, p.width - 8, p.height - 8 - 2 * lh);
+    if (plot.width < 20 || plot.height < 20 || dots.empty()) return;
+    const double xMax = widest > 0.0 ? std::ceil(widest / 10.0) * 10.0 : 10.0;
+    const auto at = [&](double angle, double d) {
+      return cv::Point(
+          plot.x + static_cast<int>(std::lround(angle / xMax * (plot.width - 1))),
+          plot.y + plot.height - 1 - static_cast<int>(std::lround(d / top_ * (plot.height - 1))));
+    };
+    if (!in_.map.regionEdge.empty()) {
+      const double region = RegionAngle();
+      if (region > 0.0 && region <= xMax) {
+        cv::line(picture_, at(region, 0.0), at(region, top_), kFold, 1, cv::LINE_AA);
+      }
+    }
+    for (const cv::Point2d& d : dots) {
+      const cv::Point q = at(d.x, d.y);
+      picture_.at<cv::Vec3b>(q.y, q.x) = cv::Vec3b(235, 235, 235);
+    }
+    const cv::Rect inner(p.x + 1, p.y + 1, p.width - 2, p.height - 2);
+    pen_.Line(picture_, {0, 0}, ShortenToWidth(Short(top_, 3) + " px", inner.width, style),
+              OriginAt(cv::Point(p.x + 4, p.y + 2), style), style, kText, inner);
+    const std::string axis = "0 to " + Short(xMax, 3) + " deg off the axis";
+    pen_.Line(picture_, {0, 0}, ShortenToWidth(axis, inner.width, style),
+              OriginAt(cv::Point(p.x + 4, p.y + p.height - 2 - lh), style), style, kText, inner);
+  }
+
+  // The angle of the region's edge off the axis, from the legend's figures' source: the edge's
+  // first point's ray.
+  double RegionAngle() const {
+    for (const ImagePoint& e : in_.map.regionEdge) {
+      Point3D ray;
+      if (std::isfinite(e.x) && RayOfPixel(c_, e.x, e.y, ray))
+        return AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
+    }
+    return 0.0;
+  }
+
+  void MapLegend() {
+    std::vector<std::string> lines;
+    std::vector<cv::Scalar> colours;
+    const auto add = [&](const std::string& line, const cv::Scalar& colour) {
+      lines.push_back(line);
+      colours.push_back(colour);
+    };
+    for (const std::string& figure : in_.map.figures) add(figure, kText);
+    std::string range = Short(field_.largest, 3) + " px";
+    if (largestShift_ > field_.largest) {
+      range += " (above it yellow; the largest " + Short(largestShift_, 3) + " px)";
+    }
+    add("colour: 0 to " + range + "; contours every " + Short(step_, 3) + " px", kText);
+    if (!in_.map.regionText.empty()) add(in_.map.regionText, kFold);
+    if (HasHatching()) add("grey: no distance (no ray, or the other lens images none)", kText);
+    AddKeptText(lines, colours);
+    add("right: each grid pixel's distance against its angle off the axis", kGuide);
+    const FittedText fitted = FitText(lines, l_.legend.size(), l_.text);
+    pen_.Lines(picture_, {0, 0}, fitted, l_.legend.tl(), colours, l_.legend);
   }
 
   // The image of the domain's edge: the directions DomainAngle off the axis, in red.
@@ -270,6 +476,7 @@ class LensPainter {
               " deg off the axis, lies beyond the image",
           kText);
     }
+    AddKeptText(lines, colours);
     add(PanelKeyText(), kGuide);
     const FittedText fitted = FitText(lines, l_.legend.size(), l_.text);
     pen_.Lines(picture_, {0, 0}, fitted, l_.legend.tl(), colours, l_.legend);
@@ -747,14 +954,19 @@ class LensPainter {
   void Column() {
     const cv::Rect& col = l_.column;
     std::vector<std::string> paragraphs{
-        angle_ ? "field angle (deg)"
-               : (dropped_ ? "dropped terms (px)" : "shift from pinhole (px)")};
+        map_ ? in_.map.title
+             : (angle_ ? "field angle (deg)"
+                       : (dropped_ ? "dropped terms (px)" : "shift from pinhole (px)"))};
     std::vector<cv::Scalar> colours{kText};
+    if (in_.keyHint && map_) {
+      paragraphs.push_back("the lens (A)");
+      colours.push_back(kGuide);
+    }
     if (in_.keyHint && !angle_ && !dropped_ && brown4_ && HasDroppedTerms(in_.fileDistortion)) {
       paragraphs.push_back("file has dropped terms (D)");
       colours.push_back(kGuide);
     }
-    if (in_.keyHint && (angle_ || !brown4_)) {
+    if (in_.keyHint && !map_ && (angle_ || !brown4_)) {
       paragraphs.push_back(angle_ ? "shift from pinhole (A)" : "field angle (A)");
       colours.push_back(kGuide);
     }
@@ -980,6 +1192,7 @@ class LensPainter {
     } else {
       add("the radial map grows everywhere: no fold", kText);
     }
+    AddKeptText(lines, colours);
     const FittedText fitted = FitText(lines, l_.legend.size(), l_.text);
     pen_.Lines(picture_, {0, 0}, fitted, l_.legend.tl(), colours, l_.legend);
   }
@@ -1002,6 +1215,7 @@ class LensPainter {
   cv::Mat heat_;
   const FoldStatement statement_;
   const bool angle_;
+  const bool map_;
   const bool brown4_;
   const bool dropped_;
   LensField& field_;

@@ -48,11 +48,19 @@
 //     classic projections at the same focal length (lens/radial_curves.h), each in its colour,
 //     the image's edge radii (cyan) and its farthest corner (yellow), the domain's edge (red), and
 //     in its title the classic projection the lens is closest to.
+//
+// The map view (LensView::kMap) shows a map of distances in pixels (lens/lens_map.h) in the same
+// style: the heat map (viridis from 0 to the map's largest value, or to its scale, above which
+// the colour stays yellow) resampled bilinearly from the map's grid, with labelled white contours
+// at a round step, the grid pixels without a distance hatched in grey, the region's edge in red,
+// the principal point and the image centre; the column gives the title and the colour bar, the
+// legend the map's figures. A kept outline is drawn in every view as a magenta line.
 #include <opencv2/core.hpp>
 #include <vector>
 
 #include "geometry/camera_model.h"
 #include "lens/lens_field.h"
+#include "lens/lens_map.h"
 #include "lens/picture_text.h"
 #include "state/viewer_state.h"
 
@@ -69,6 +77,7 @@ cv::Size DefaultLensSize(int width, int height);
 enum class LensView {
   kShift,  // the shift from the pinhole (or the dropped terms)
   kAngle,  // the field angle of each pixel's ray
+  kMap,    // LensPictureInput::map: a fit's error or a comparison (lens/lens_map.h)
 };
 
 // The view shown when none is asked for: the shift under brown4, the field angle under the others.
@@ -86,6 +95,11 @@ struct LensPictureInput {
   // default picture stays as it always was). In the window, which has those keys, never in a file.
   bool keyHint = false;
   LensView view = LensView::kShift;  // the dropped terms are shown only in the shift view
+  LensMap map;                       // what the map view shows
+  // The border of what an undistorted picture keeps (lens/lens_map.h KeptOutline), drawn in
+  // magenta over every view, with keptText in the legend; empty for none.
+  std::vector<ImagePoint> keptOutline;
+  std::string keptText;
 };
 
 // The image's area in a picture of size for an image width x height (the field's samples are its
