@@ -352,10 +352,11 @@ class LensPainter {
       picture_.at<cv::Vec3b>(q.y, q.x) = cv::Vec3b(235, 235, 235);
     }
     const cv::Rect inner(p.x + 1, p.y + 1, p.width - 2, p.height - 2);
-    pen_.Line(picture_, {0, 0}, ShortenToWidth(Short(top_, 3) + " px", inner.width, style),
+    const int room = inner.x + inner.width - (p.x + 4);
+    pen_.Line(picture_, {0, 0}, ShortenToWidth(Short(top_, 3) + " px", room, style),
               OriginAt(cv::Point(p.x + 4, p.y + 2), style), style, kText, inner);
     const std::string axis = "0 to " + Short(xMax, 3) + " deg off the axis";
-    pen_.Line(picture_, {0, 0}, ShortenToWidth(axis, inner.width, style),
+    pen_.Line(picture_, {0, 0}, ShortenToWidth(axis, room, style),
               OriginAt(cv::Point(p.x + 4, p.y + p.height - 2 - lh), style), style, kText, inner);
   }
 

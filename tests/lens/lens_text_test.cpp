@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "geometry/lens_projection.h"
+#include "lens/lens_map.h"
 #include "lens/lens_picture.h"
 #include "lens/picture_text.h"
 
@@ -133,6 +134,32 @@ std::vector<Lens> Lenses() {
   offModel.camera.cx = -300.0;
   lenses.push_back({"double sphere, principal point off the image", offModel});
   lenses.push_back({"fov, shift", model(LensModelId::kFov, {1.5}, LensView::kShift)});
+  // The map view: a fit's error with its region's edge, the window's hint; a comparison with a
+  // long name; the outline of what undistortion keeps over the field angle.
+  LensPictureInput fitMap = model(LensModelId::kFisheye, {0, 0, 0, 0}, LensView::kMap);
+  FitRequest request;
+  request.count = 5;
+  request.limitAngle = true;
+  request.maxAngleDeg = 60.0;
+  LensFit fit;
+  std::string message;
+  EXPECT_TRUE(FitLensModel(fitMap.camera, 640, 480, request, fit, message)) << message;
+  EXPECT_TRUE(FitMapOf(fitMap.camera, fit, request, 640, 480, fitMap.map));
+  fitMap.keyHint = true;
+  lenses.push_back({"a fit's error map, the window's hint", fitMap});
+  LensPictureInput compared = model(LensModelId::kEucm, {0.9, 1.2}, LensView::kMap);
+  CameraModel other = compared.camera;
+  other.cx += 0.7;
+  CameraComparison comparison;
+  EXPECT_TRUE(CompareCameras(compared.camera, other, 640, 480, 640, 400, true, 8, comparison));
+  compared.map = ComparisonMapOf(comparison, true, std::string(60, 'n') + ".yml");
+  lenses.push_back({"a comparison map", compared});
+  LensPictureInput kept = model(LensModelId::kFisheye, {0, 0, 0, 0}, LensView::kAngle);
+  UndistortedView view;
+  EXPECT_TRUE(UndistortedCamera(kept.camera, 640, 480, 0.5, 1.0, view, message)) << message;
+  kept.keptOutline = KeptOutline(kept.camera, view, 640, 480);
+  kept.keptText = KeptText(view);
+  lenses.push_back({"what undistortion keeps, over the field angle", kept});
   return lenses;
 }
 
@@ -189,9 +216,11 @@ TEST(LensText, EveryTextStaysInItsRegionAtEverySizeForEveryLens) {
       const std::vector<PlacedText> texts = CheckTexts(lens.input, size);
       // What the picture says is still said, if shorter: the legend's first line, the title.
       EXPECT_TRUE(HasTextStarting(texts, "colour")) << "no legend";
-      const char* title = lens.input.view == LensView::kAngle
-                              ? "field angle"
-                              : (lens.input.droppedTerms ? "dropped" : "shift");
+      const std::string title = lens.input.view == LensView::kMap
+                                    ? lens.input.map.title.substr(0, 4)
+                                    : (lens.input.view == LensView::kAngle
+                                           ? "field angle"
+                                           : (lens.input.droppedTerms ? "dropped" : "shift"));
       EXPECT_TRUE(HasTextStarting(texts, title)) << "no title";
       const bool centred = lens.input.camera.cx == lens.input.width / 2.0 &&
                            lens.input.camera.cy == lens.input.height / 2.0;
@@ -204,9 +233,14 @@ TEST(LensText, EveryTextStaysInItsRegionAtEverySizeForEveryLens) {
       // Key A is named in the field-angle view and under the other models.
       const bool brown4 = lens.input.camera.lens.id == LensModelId::kBrown4;
       // (wrapped where the column is narrow: its first words)
-      EXPECT_EQ(HasTextStarting(texts,
-                                lens.input.view == LensView::kAngle ? "shift from" : "field angle"),
-                lens.input.keyHint && (lens.input.view == LensView::kAngle || !brown4));
+      const bool map = lens.input.view == LensView::kMap;
+      if (!map) {
+        EXPECT_EQ(HasTextStarting(
+                      texts, lens.input.view == LensView::kAngle ? "shift from" : "field angle"),
+                  lens.input.keyHint && (lens.input.view == LensView::kAngle || !brown4));
+      } else {
+        EXPECT_EQ(HasTextStarting(texts, "the lens (A)"), lens.input.keyHint);
+      }
       if (lens.input.view == LensView::kAngle && size.height >= 480 && size.width >= 640) {
         EXPECT_TRUE(HasTextStarting(texts, "field of view")) << "no fields of view";
       }
