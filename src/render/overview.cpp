@@ -158,29 +158,14 @@ std::vector<Point3D>& NextRun(FieldOfView& view) {
   return run;
 }
 
-// The part of one side of the image's border whose pixels have a ray, as runs of rays: each run
-// of pixels with a ray is found on a coarse scan, its ends are narrowed down by halving to where
-// the rays stop, and the run is sampled as the curved edges are (chords within kCurveTolerance
-// pixels of the pinhole image of the rays). Returns true when some pixel of the side has no ray.
-// fold is AnalyseRadialMap(camera.k1, camera.k2).
-bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const ImagePoint& from,
-                    const ImagePoint& to, FieldOfView& view) {
+// The pieces of one side of the image's border (t from 0 to 1) whose pixels have a ray: each
+// piece is found on a coarse scan of 64 steps, and each of its ends that is not a corner is
+// narrowed down by 40 halvings to where the rays stop. piece(lo, hi) is called for
+// each, in order. Returns true when some pixel of the side has no ray.
+template <typename HasRay, typename Piece>
+bool ForEachRayPiece(const HasRay& hasRay, const Piece& piece) {
   constexpr int kScan = 64;
   constexpr int kHalvings = 40;
-  auto hasRay = [&](double t) {
-    const ImagePoint p = BorderPixel(from, to, t);
-    double x = 0.0;
-    double y = 0.0;
-    return PixelRay(camera, fold, p.x, p.y, kDrawingRayPixels, x, y);
-  };
-  auto rayAt = [&](double t) {
-    const ImagePoint p = BorderPixel(from, to, t);
-    double x = (p.x - camera.cx) / camera.fx;
-    double y = (p.y - camera.cy) / camera.fy;
-    // Between two pixels with a ray a narrow stretch may have none; it keeps Undistort's estimate.
-    if (!PixelRay(camera, fold, p.x, p.y, kDrawingRayPixels, x, y)) Undistort(camera, x, y);
-    return ImagePoint{x, y};
-  };
   bool missing = false;
   int k = 0;
   while (k <= kScan) {
@@ -193,7 +178,6 @@ bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const Ima
     while (k + 1 <= kScan && hasRay(double(k + 1) / kScan)) ++k;
     const int last = k;
     ++k;
-    // Narrow each end that is not a corner down to where the rays stop.
     double lo = double(first) / kScan;
     double hi = double(last) / kScan;
     if (first > 0) {
@@ -210,6 +194,32 @@ bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const Ima
         (hasRay(mid) ? hi : out) = mid;
       }
     }
+    piece(lo, hi);
+  }
+  return missing;
+}
+
+// The part of one side of the image's border whose pixels have a ray, as runs of rays: each piece
+// of ForEachRayPiece is sampled as the curved edges are (chords within kCurveTolerance
+// pixels of the pinhole image of the rays). Returns true when some pixel of the side has no ray.
+// fold is AnalyseRadialMap(camera.k1, camera.k2).
+bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const ImagePoint& from,
+                    const ImagePoint& to, FieldOfView& view) {
+  auto hasRay = [&](double t) {
+    const ImagePoint p = BorderPixel(from, to, t);
+    double x = 0.0;
+    double y = 0.0;
+    return PixelRay(camera, fold, p.x, p.y, kDrawingRayPixels, x, y);
+  };
+  auto rayAt = [&](double t) {
+    const ImagePoint p = BorderPixel(from, to, t);
+    double x = (p.x - camera.cx) / camera.fx;
+    double y = (p.y - camera.cy) / camera.fy;
+    // Between two pixels with a ray a narrow stretch may have none; it keeps Undistort's estimate.
+    if (!PixelRay(camera, fold, p.x, p.y, kDrawingRayPixels, x, y)) Undistort(camera, x, y);
+    return ImagePoint{x, y};
+  };
+  return ForEachRayPiece(hasRay, [&](double lo, double hi) {
     std::vector<ImagePoint>& rays = view.normalized;
     rays.clear();
     rays.push_back(rayAt(lo));
@@ -219,8 +229,7 @@ bool BorderSideRuns(const CameraModel& camera, const RadialFold& fold, const Ima
     }
     std::vector<Point3D>& run = NextRun(view);
     for (const ImagePoint& p : rays) run.push_back({p.x, p.y, 1.0});
-  }
-  return missing;
+  });
 }
 
 // Where the lens folds inside the image, the field of view ends at the fold: the circle of radius
@@ -300,8 +309,6 @@ void RefineRays(const Ray& ray, double t0, const Point3D& p0, double t1, const P
 // some pixel of the side has no ray.
 bool ModelBorderSideRuns(const CameraModel& camera, const ImagePoint& from, const ImagePoint& to,
                          FieldOfView& view) {
-  constexpr int kScan = 64;
-  constexpr int kHalvings = 40;
   auto hasRay = [&](double t) {
     const ImagePoint p = BorderPixel(from, to, t);
     Point3D ray;
@@ -314,34 +321,7 @@ bool ModelBorderSideRuns(const CameraModel& camera, const ImagePoint& from, cons
     Point3D ray;
     return RayOfPixel(camera, p.x, p.y, ray) ? ray : fallback;
   };
-  bool missing = false;
-  int k = 0;
-  while (k <= kScan) {
-    if (!hasRay(double(k) / kScan)) {
-      missing = true;
-      ++k;
-      continue;
-    }
-    const int first = k;
-    while (k + 1 <= kScan && hasRay(double(k + 1) / kScan)) ++k;
-    const int last = k;
-    ++k;
-    double lo = double(first) / kScan;
-    double hi = double(last) / kScan;
-    if (first > 0) {
-      double out = double(first - 1) / kScan;
-      for (int i = 0; i < kHalvings; ++i) {
-        const double mid = out + (lo - out) * 0.5;
-        (hasRay(mid) ? lo : out) = mid;
-      }
-    }
-    if (last < kScan) {
-      double out = double(last + 1) / kScan;
-      for (int i = 0; i < kHalvings; ++i) {
-        const double mid = hi + (out - hi) * 0.5;
-        (hasRay(mid) ? hi : out) = mid;
-      }
-    }
+  return ForEachRayPiece(hasRay, [&](double lo, double hi) {
     std::vector<Point3D>& run = NextRun(view);
     const Point3D start = rayAt(lo, {});
     run.push_back(start);
@@ -353,8 +333,7 @@ bool ModelBorderSideRuns(const CameraModel& camera, const ImagePoint& from, cons
       const std::size_t limit = run.size() + kCurveMaxVertices - 1;
       RefineRays(ray, 0.0, start, 1.0, end, ray(0.5, start), 0, limit, run);
     }
-  }
-  return missing;
+  });
 }
 
 // Where the model's domain ends inside the image, the field of view ends at the domain's edge:

@@ -1,6 +1,7 @@
 #include "study/study.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <exception>
@@ -575,6 +576,29 @@ std::vector<Point3D> BoardCorners(const StudyConfig& config) {
 
 namespace {
 
+// The board's outer edge, one square beyond its corners, in the board's frame.
+std::array<Point3D, 4> BoardOutline(const StudyConfig& config) {
+  const double s = config.square;
+  return {{{-s, -s, 0.0},
+           {config.boardWidth * s, -s, 0.0},
+           {config.boardWidth * s, config.boardHeight * s, 0.0},
+           {-s, config.boardHeight * s, 0.0}}};
+}
+
+// A placed view's outline in the camera's frame and its rotation as OpenCV's rotation vector.
+void FinishView(const std::array<Point3D, 4>& outline, StudyView& view) {
+  for (int k = 0; k < 4; ++k) {
+    view.outline[k] = Transform(view.rotation, view.translation, outline[k]);
+  }
+  cv::Matx33d R;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) R(r, c) = view.rotation[r][c];
+  }
+  cv::Vec3d rvec;
+  cv::Rodrigues(R, rvec);
+  for (int k = 0; k < 3; ++k) view.rvec[k] = rvec[k];
+}
+
 // The placement under a model other than brown4 (see study.h): the same draws in the same order
 // as brown4's, the centre on the model's ray, the board facing along it.
 bool PlaceModelViews(const StudyConfig& config, const StudyCamera& camera,
@@ -592,10 +616,7 @@ bool PlaceModelViews(const StudyConfig& config, const StudyCamera& camera,
   const double s = config.square;
   const double boardWidth = (config.boardWidth + 1) * s;
   const Point3D centre{0.5 * (config.boardWidth - 1) * s, 0.5 * (config.boardHeight - 1) * s, 0.0};
-  const Point3D outline[4] = {{-s, -s, 0.0},
-                              {config.boardWidth * s, -s, 0.0},
-                              {config.boardWidth * s, config.boardHeight * s, 0.0},
-                              {-s, config.boardHeight * s, 0.0}};
+  const std::array<Point3D, 4> outline = BoardOutline(config);
   const double w = camera.intrinsics.width;
   const double h = camera.intrinsics.height;
   const double uMin = config.centreOnly ? w / 3.0 : 0.0;
@@ -651,16 +672,7 @@ bool PlaceModelViews(const StudyConfig& config, const StudyCamera& camera,
         ++drops;
         continue;
       }
-      for (int k = 0; k < 4; ++k) {
-        view.outline[k] = Transform(view.rotation, view.translation, outline[k]);
-      }
-      cv::Matx33d R;
-      for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) R(r, c) = view.rotation[r][c];
-      }
-      cv::Vec3d rvec;
-      cv::Rodrigues(R, rvec);
-      for (int k = 0; k < 3; ++k) view.rvec[k] = rvec[k];
+      FinishView(outline, view);
       placed.push_back(std::move(view));
       done = true;
     }
@@ -697,10 +709,7 @@ bool PlaceStudyViews(const StudyConfig& config, const StudyCamera& studyCamera,
   const double s = config.square;
   const double boardWidth = (config.boardWidth + 1) * s;
   const Point3D centre{0.5 * (config.boardWidth - 1) * s, 0.5 * (config.boardHeight - 1) * s, 0.0};
-  const Point3D outline[4] = {{-s, -s, 0.0},
-                              {config.boardWidth * s, -s, 0.0},
-                              {config.boardWidth * s, config.boardHeight * s, 0.0},
-                              {-s, config.boardHeight * s, 0.0}};
+  const std::array<Point3D, 4> outline = BoardOutline(config);
   const double w = camera.width;
   const double h = camera.height;
   // Where the corners must land.
@@ -763,16 +772,7 @@ bool PlaceStudyViews(const StudyConfig& config, const StudyCamera& studyCamera,
         ++drops;
         continue;
       }
-      for (int k = 0; k < 4; ++k) {
-        view.outline[k] = Transform(view.rotation, view.translation, outline[k]);
-      }
-      cv::Matx33d R;
-      for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) R(r, c) = view.rotation[r][c];
-      }
-      cv::Vec3d rvec;
-      cv::Rodrigues(R, rvec);
-      for (int k = 0; k < 3; ++k) view.rvec[k] = rvec[k];
+      FinishView(outline, view);
       placed.push_back(std::move(view));
       done = true;
     }
