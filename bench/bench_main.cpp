@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
        "BM_CvCalibrateCamera_20Views_9x6/real_time", 1.0},
       {"10. Comparison map 640x480 (grid 8, as drawn) / lens picture redraw 640x480",
        "CompareMap/Grid8_640x480", "BM_LensRedraw_Barrel_640x480", 1.5},
+      {"10. Comparison shown 640x480 (map, figures, picture) / lens picture redraw 640x480",
+       "BM_ComparisonShown_640x480", "BM_LensRedraw_Barrel_640x480", 1.5},
   };
   // How far each answer for a pixel lands from the pixel when projected back (ours with
   // PixelOfCameraPoint, OpenCV's with OpenCV's projection of the same model), in pixels.

@@ -251,22 +251,22 @@ class LensPainter {
     for (int i = 0; i < heat_.cols; ++i) {
       locate(m.us, (i + 0.5) * m.width / heat_.cols - 0.5, ks[i], ts[i]);
     }
-    const auto at = [&](int col, int row) {
-      return m.distance[static_cast<std::size_t>(row) * m.columns + col];
-    };
+    // Each row of the heat area between two rows of the grid, then along it between two columns.
+    std::vector<double> between(static_cast<std::size_t>(m.columns));
     for (int j = 0; j < heat_.rows; ++j) {
       int r = 0;
       double s = 0.0;
       locate(m.vs, (j + 0.5) * m.height / heat_.rows - 0.5, r, s);
-      const int r1 = std::min(r + 1, m.rows - 1);
+      const double* above = &m.distance[static_cast<std::size_t>(r) * m.columns];
+      const double* below =
+          &m.distance[static_cast<std::size_t>(std::min(r + 1, m.rows - 1)) * m.columns];
+      for (int k = 0; k < m.columns; ++k) between[k] = (1.0 - s) * above[k] + s * below[k];
       float* value = field_.value.ptr<float>(j);
       uchar* valid = field_.valid.ptr<uchar>(j);
       for (int i = 0; i < heat_.cols; ++i) {
         const int k = ks[i];
-        const int k1 = std::min(k + 1, m.columns - 1);
         const double t = ts[i];
-        const double d = (1.0 - s) * ((1.0 - t) * at(k, r) + t * at(k1, r)) +
-                         s * ((1.0 - t) * at(k, r1) + t * at(k1, r1));
+        const double d = (1.0 - t) * between[k] + t * between[std::min(k + 1, m.columns - 1)];
         valid[i] = std::isfinite(d) ? 255 : 0;
         value[i] = std::isfinite(d) ? static_cast<float>(d) : 0.0f;
       }
@@ -320,12 +320,19 @@ class LensPainter {
     const DistanceMap& m = in_.map.distances;
     std::vector<cv::Point2d> dots;  // (angle in degrees, distance)
     double widest = 0.0;
+    const bool haveAngles = m.angle.size() == m.distance.size();
     for (int r = 0; r < m.rows; ++r) {
       for (int k = 0; k < m.columns; ++k) {
-        const double d = m.distance[static_cast<std::size_t>(r) * m.columns + k];
+        const std::size_t index = static_cast<std::size_t>(r) * m.columns + k;
+        const double d = m.distance[index];
+        if (!std::isfinite(d)) continue;
+        double angle = NAN;
         Point3D ray;
-        if (!std::isfinite(d) || !RayOfPixel(c_, m.us[k], m.vs[r], ray)) continue;
-        const double angle = AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
+        if (haveAngles) {
+          angle = m.angle[index];
+        } else if (RayOfPixel(c_, m.us[k], m.vs[r], ray)) {
+          angle = AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
+        }
         if (!std::isfinite(angle)) continue;
         dots.emplace_back(angle, std::min(d, top_));
         widest = std::max(widest, angle);

@@ -130,12 +130,14 @@ bool DistanceMapOf(const CameraModel& a, const CameraModel& b, int width, int he
   out.columns = static_cast<int>(out.us.size());
   out.rows = static_cast<int>(out.vs.size());
   out.distance.assign(out.us.size() * out.vs.size(), kNaN);
+  out.angle.assign(out.us.size() * out.vs.size(), kNaN);
   std::size_t index = 0;
   for (int v : out.vs) {
     for (int u : out.us) {
       Point3D ray;
       ImagePoint pixel;
       if (RayOfPixel(a, u, v, ray)) {
+        out.angle[index] = AngleOffAxis(ray.x, ray.y, ray.z) * 180.0 / kPi;
         ray = InFrameOf(a, b, ray);
         if (angleAxis != nullptr) {
           const double point[3] = {ray.x, ray.y, ray.z};

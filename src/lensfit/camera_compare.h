@@ -21,6 +21,7 @@ struct DistanceMap {
   std::vector<int> us;  // the grid's pixel columns and rows
   std::vector<int> vs;
   std::vector<double> distance;  // pixels; NaN where there is none
+  std::vector<double> angle;     // degrees: the angle of a's ray off the axis; NaN without a ray
 };
 
 struct CameraComparison {
