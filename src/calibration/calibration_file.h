@@ -58,6 +58,11 @@ struct CameraIntrinsics {
 // A camera of the program's model with these intrinsics (fx ... p2); no pose, no image bounds.
 CameraModel CameraModelOf(const CameraIntrinsics& intrinsics);
 
+// The camera of a file with its whole lens: the file's model when it is not brown4, else opencv
+// with all the file's coefficients when it has more than four (that are a lens of opencv), else
+// brown4 (fx ... p2). No pose, no image bounds. What a camera is compared with.
+CameraModel FullLensCameraOf(const CameraIntrinsics& intrinsics);
+
 // Largest calibration file read, in bytes (camera_file.h).
 constexpr std::size_t kMaxCalibrationFileBytes = kMaxCameraFileBytes;
 

@@ -168,6 +168,35 @@ TEST(FitOptions, CameraComparedWithItsOwnFileIsZero) {
   EXPECT_EQ(picture.type(), CV_8UC3);
 }
 
+// Every lens model compared with the file the program wrote of it reads back its own model (a file
+// camera once came back as brown4 with the first four coefficients, hundreds of pixels off).
+TEST(FitOptions, EveryModelComparedWithItsOwnFileIsZero) {
+  struct Case {
+    const char* lens;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"fisheye:0.01,0.002,0,0", "opencv"}, {"opencv:-0.1,0.01,0,0,0.001,0.01,0,0", "opencv"},
+      {"omni:0.8,0.01,0,0,0", "kalibr"},    {"ds:-0.2,0.6", "kalibr"},
+      {"eucm:0.6,1.1", "kalibr"},           {"fov:0.9", "colmap"}};
+  qvtest::TempWorkDir dir;
+  dir.Write("cam.cfg", kSettings);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lens);
+    const std::vector<std::string> lens = {"--settings", "cam.cfg", "--lens-model", c.lens};
+    std::filesystem::remove("cam.txt");
+    const CliRun save =
+        RunArgs(With(lens, {"--camera-format", c.format, "--save-camera", "cam.txt"}));
+    ASSERT_EQ(save.status, 0) << save.err;
+    const CliRun run = RunArgs(With(lens, {"--compare", "cam.txt", "--compare-report", "c.json"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(qvtest::ReadFile("c.json"));
+    // 17 digits in the file; Newton's method for the rays ends near 1e-10 px.
+    EXPECT_LE(report["rms"].get<double>(), 1e-8);
+    EXPECT_LE(report["max"].get<double>(), 1e-8);
+  }
+}
+
 TEST(FitOptions, MatricesGainTheUndistortedViewOnlyWhenAsked) {
   qvtest::TempWorkDir dir;
   dir.Write("cam.cfg",
