@@ -93,6 +93,15 @@ bool TakeCompare(const std::string& value, CommandLine& command, std::string& er
   return true;
 }
 
+bool TakeCompareId(const std::string& value, CommandLine& command, std::string& error) {
+  if (value.empty()) {
+    error = "--compare-id needs the id of a camera of the file";
+    return false;
+  }
+  command.fit.compareId = value;
+  return true;
+}
+
 bool TakeCompareRotation(const std::string&, CommandLine& command, std::string&) {
   command.fit.compareRotation = true;
   return true;
@@ -133,6 +142,10 @@ bool FitFiles(const CommandLine& command, std::vector<FileUse>& files, std::stri
   const FitOptions& fit = command.fit;
   if (!fit.reportPath.empty() && !fit.fit) {
     error = "--fit-report needs --fit-lens";
+    return false;
+  }
+  if (!fit.compareId.empty() && fit.comparePath.empty()) {
+    error = "--compare-id needs --compare FILE";
     return false;
   }
   if (!fit.compareReportPath.empty() && fit.comparePath.empty()) {
@@ -188,10 +201,10 @@ int WriteFitReport(const std::string& path, const LensFit& fit, std::FILE* err) 
 
 // The camera of a calibration file with its whole lens (its model, or all its OpenCV terms), in
 // the frame of camera.
-bool CameraOfFile(const std::string& path, const CameraModel& camera, CameraModel& out, int& width,
-                  int& height, std::string& message) {
+bool CameraOfFile(const std::string& path, const CameraChoice& choice, const CameraModel& camera,
+                  CameraModel& out, int& width, int& height, std::string& message) {
   CameraIntrinsics intrinsics;
-  if (!ReadCalibrationFile(path, intrinsics, message)) return false;
+  if (!ReadCalibrationFile(path, choice, intrinsics, message)) return false;
   CameraModel b = FullLensCameraOf(intrinsics);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) b.R[i][j] = camera.R[i][j];
@@ -286,17 +299,19 @@ void AddFitOptions(OptionTable& table) {
       "compare the camera with a calibration file's: how far the\n"
       "file's camera puts each pixel's ray (--lens draws the map)",
       "--compare-report --lens"});
+  table.options.push_back({"--compare-id", "ID", OptionRole::kSetting, TakeCompareId,
+      "the camera of --compare's file with this id, for a file of\nseveral", "--compare"});
   table.options.push_back({"--compare-rotation", nullptr, OptionRole::kSetting,
       TakeCompareRotation,
       "fit the small turn of the file's frame first and compare\nwhat is left", "--compare"});
   table.options.push_back({"--balance", "B", OptionRole::kSetting, TakeBalance,
       "the undistorted view's balance from 0 (only pixels of the\n"
       "image) to 1 (the whole image), default 0",
-      "--undistorted --matrices"});
+      "--undistorted --matrices --lens"});
   table.options.push_back({"--fov-scale", "S", OptionRole::kSetting, TakeFovScale,
       "the undistorted view's field-of-view scale (above 1 wider;\n"
       "fisheye and the unified models), default 1",
-      "--undistorted --matrices"});
+      "--undistorted --matrices --lens"});
   // clang-format on
   table.checks.push_back(FitFiles);
 }
@@ -340,7 +355,11 @@ int RunFitOutputs(const ViewerState& state, const CommandLine& command, FitRun& 
     CameraModel other;
     int width = 0, height = 0;
     std::string message;
-    if (!CameraOfFile(options.comparePath, state.m_camera, other, width, height, message)) {
+    CameraChoice choice;
+    choice.id = options.compareId;
+    choice.widthInUse = state.m_imageWidth;
+    choice.heightInUse = state.m_imageHeight;
+    if (!CameraOfFile(options.comparePath, choice, state.m_camera, other, width, height, message)) {
       std::fprintf(err, "quorvista: %s\n", message.c_str());
       return kExitFileError;
     }

@@ -13,7 +13,8 @@
 //                            how far the file's camera puts the ray the camera in use gives it;
 //                            --compare-rotation first fits the small turn of the file's frame that
 //                            explains most of it; --compare-report OUT.json writes rms, max,
-//                            corner_max, same_size and rotation_deg.
+//                            corner_max, same_size and rotation_deg; --compare-id ID picks the
+//                            camera of a file that holds several.
 //   --lens OUT.png           after --fit-lens the lens picture shows the fit's error map (unless
 //                            --lens-view asks for a view of the fitted camera); with --compare, the
 //                            comparison map: the lens picture's map view (lens/lens_map.h), the
@@ -44,6 +45,7 @@ struct FitOptions {
   double angleDeg = 0.0;
   std::string reportPath;
   std::string comparePath;
+  std::string compareId;  // the camera of a file of several; empty: the file's only one
   bool compareRotation = false;
   std::string compareReportPath;
   std::string undistortedPath;

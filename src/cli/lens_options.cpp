@@ -123,7 +123,8 @@ int RunLensOutputs(const ViewerState& state, const CommandLine& command, std::FI
     // With an undistorted view asked for, what it keeps of the image.
     UndistortedView kept;
     std::string ignored;  // a view refused is reported by --undistorted's own run
-    if ((!command.fit.undistortedPath.empty() || command.fit.balanceGiven) &&
+    if ((!command.fit.undistortedPath.empty() || command.fit.balanceGiven ||
+         command.fit.fovScaleGiven) &&
         UndistortedCamera(state.m_camera, state.m_imageWidth, state.m_imageHeight,
                           command.fit.balance, command.fit.fovScale, kept, ignored)) {
       input.keptOutline =

@@ -197,6 +197,33 @@ TEST(FitOptions, EveryModelComparedWithItsOwnFileIsZero) {
   }
 }
 
+// A file of several cameras: refused without --compare-id, each camera compared with it.
+TEST(FitOptions, CompareIdPicksTheCameraOfAFileOfSeveral) {
+  qvtest::TempWorkDir dir;
+  dir.Write("cam.cfg", kSettings);
+  dir.Write("cameras.txt",
+            "# Camera list with one line of data per camera (pixel centres at 0.5):\n"
+            "1 PINHOLE 640 480 300 300 320.5 240.5\n"
+            "2 PINHOLE 640 480 300 300 323.5 240.5\n");
+  const CliRun none =
+      RunArgs({"--settings", "cam.cfg", "--compare", "cameras.txt", "--compare-report", "0.json"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("choose one by its id"), std::string::npos) << none.err;
+  EXPECT_FALSE(std::filesystem::exists("0.json"));
+  const CliRun same = RunArgs({"--settings", "cam.cfg", "--compare", "cameras.txt", "--compare-id",
+                               "1", "--compare-report", "1.json"});
+  ASSERT_EQ(same.status, 0) << same.err;
+  // The same camera: zero but for the rounding of the half-pixel shift (1e-13 px).
+  EXPECT_LE(nlohmann::json::parse(qvtest::ReadFile("1.json"))["max"].get<double>(), 1e-9);
+  const CliRun moved = RunArgs({"--settings", "cam.cfg", "--compare", "cameras.txt", "--compare-id",
+                                "2", "--compare-report", "2.json"});
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  // The principal point 3 px to the right: every pixel 3 px off (to rounding).
+  const nlohmann::json two = nlohmann::json::parse(qvtest::ReadFile("2.json"));
+  EXPECT_NEAR(two["rms"].get<double>(), 3.0, 1e-9);
+  EXPECT_NEAR(two["max"].get<double>(), 3.0, 1e-9);
+}
+
 TEST(FitOptions, MatricesGainTheUndistortedViewOnlyWhenAsked) {
   qvtest::TempWorkDir dir;
   dir.Write("cam.cfg",
