@@ -6,7 +6,7 @@
 #
 #   bash scripts/pictures.sh [OUT_DIR]      (default: docs/pictures)
 #
-# Files in OUT_DIR named like the guide's pictures (a_... to f_...) that this script no longer
+# Files in OUT_DIR named like the guide's pictures (a_... to g_...) that this script no longer
 # makes are removed.
 #
 # Environment:
@@ -140,8 +140,67 @@ quorvista --settings inside120.cfg --lens-model fisheye:0,0,0,0 --world-labels \
 note f_inside_pinhole.png f_inside_fisheye.png f_inside_overview.png f_inside_lens.png \
   f_whole_box.png f_whole_box_lens.png
 
+# (g) One lens in another's terms: the equidistant fisheye of the start camera fitted as OpenCV's
+# model with 5 terms over the whole image and up to 60 degrees off the axis, and with 8 terms; the
+# fits' error maps, the fitted cameras saved and compared with the fisheye over the whole image;
+# the undistorted picture at balance 0 and 1 and, in the lens picture, what balance 0.5 keeps. The
+# reports' figures go into g_fit_figures.txt, which the guide quotes.
+fisheye=(--settings box.cfg --lens-model fisheye:0,0,0,0)
+quorvista "${fisheye[@]}" --fit-lens opencv:5 --fit-report fit5.json --lens "$out/g_fit5_whole.png"
+quorvista "${fisheye[@]}" --fit-lens opencv:5 --fit-angle 60 --fit-report fit5_60.json \
+  --save-camera fit5_60.yml --lens "$out/g_fit5_60deg.png"
+quorvista "${fisheye[@]}" --fit-lens opencv:8 --fit-report fit8.json --save-camera fit8.yml \
+  --lens "$out/g_fit8_whole.png"
+quorvista "${fisheye[@]}" --compare fit8.yml --compare-report compare8.json
+quorvista "${fisheye[@]}" --compare fit5_60.yml --compare-report compare5_60.json \
+  --lens "$out/g_compare_fit5_60deg.png"
+quorvista "${fisheye[@]}" --undistorted "$out/g_undistorted_balance0.png"
+quorvista "${fisheye[@]}" --balance 1 --undistorted "$out/g_undistorted_balance1.png"
+# (--balance asks for an undistorted picture too: that one is not shown.)
+quorvista "${fisheye[@]}" --balance 0.5 --undistorted balance05.png \
+  --lens "$out/g_kept_balance05.png"
+# value REPORT NAME: a top-level member of a JSON report as it is written; number REPORT NAME: a
+# number as three significant digits and " px" ("none" for null); percent REPORT NAME: a fraction
+# as a percentage with one decimal.
+value() {
+  local text
+  text=$(sed -n "s/^  \"$2\": \([^,]*\),\{0,1\}\$/\1/p" "$work/$1")
+  [[ -n "$text" ]] || { echo "pictures.sh: no $2 in $1" >&2; exit 1; }
+  echo "$text"
+}
+number() {
+  local text
+  text=$(value "$1" "$2") || exit 1
+  if [[ "$text" == null ]]; then echo none; else awk -v x="$text" 'BEGIN { printf "%.3g px", x }'; fi
+}
+percent() {
+  local text
+  text=$(value "$1" "$2") || exit 1
+  awk -v x="$text" 'BEGIN { printf "%.1f%%", 100 * x }'
+}
+fit_line() {
+  local rms max within points misses
+  rms=$(number "$2" rms) && max=$(number "$2" max) && within=$(percent "$2" within_1px) &&
+    points=$(value "$2" grid_points) && misses=$(value "$2" misses) || exit 1
+  echo "$1: rms $rms, largest $max, within 1 px $within of $points grid pixels, $misses missed"
+}
+compare_line() {
+  local rms max corners
+  rms=$(number "$2" rms) && max=$(number "$2" max) && corners=$(number "$2" corner_max) || exit 1
+  echo "$1: rms $rms, largest $max, at the corners $corners"
+}
+{
+  fit_line "opencv:5 over the whole image" fit5.json
+  fit_line "opencv:5 up to 60 degrees" fit5_60.json
+  fit_line "opencv:8 over the whole image" fit8.json
+  compare_line "compared with the opencv:8 file" compare8.json
+  compare_line "compared with the 60-degree opencv:5 file" compare5_60.json
+} > "$out/g_fit_figures.txt"
+note g_fit5_whole.png g_fit5_60deg.png g_fit8_whole.png g_compare_fit5_60deg.png \
+  g_undistorted_balance0.png g_undistorted_balance1.png g_kept_balance05.png g_fit_figures.txt
+
 # A picture of an earlier version of this script that it no longer makes would mislead: remove it.
-for file in "$out"/[a-f]_*; do
+for file in "$out"/[a-g]_*; do
   [[ -e "$file" ]] || continue
   name=$(basename "$file")
   if [[ " ${made[*]} " != *" $name "* ]]; then

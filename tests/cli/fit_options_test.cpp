@@ -6,7 +6,8 @@
 //  - a normal fit prints nothing on stderr (the solver's logging stays silent);
 //  - a fit that cannot be made is one line and exit 1; reports without what they report on,
 //    out-of-range settings and unknown models are usage errors;
-//  - --compare of the camera with its own saved file is zero, its report complete;
+//  - --compare of the camera with its own saved file is zero, its report complete, under any lens
+//    model the file holds; a fisheye compared with its saved opencv:8 fit gives the fit's figures;
 //  - --matrices is unchanged without --balance or --undistorted, and with --balance holds the
 //    undistorted K that cv::getOptimalNewCameraMatrix gives;
 //  - --undistorted draws the image's border in its grey.
@@ -222,6 +223,46 @@ TEST(FitOptions, CompareIdPicksTheCameraOfAFileOfSeveral) {
   const nlohmann::json two = nlohmann::json::parse(qvtest::ReadFile("2.json"));
   EXPECT_NEAR(two["rms"].get<double>(), 3.0, 1e-9);
   EXPECT_NEAR(two["max"].get<double>(), 3.0, 1e-9);
+}
+
+// A file whose camera has a lens model beyond the four terms is compared under that model: the
+// camera with its own file is zero, and a fisheye against its saved fit shows the fit's figures.
+TEST(FitOptions, FileComparedUnderItsOwnLensModel) {
+  qvtest::TempWorkDir dir;
+  dir.Write("cam.cfg", kSettings);
+  const std::vector<std::string> lenses = {
+      "opencv:-0.2,0.05,0.001,0,0.01,0.1,0.02,0.003",
+      "opencv:0.1,-0.02,0,0,0.004",
+      "fisheye:0.05,-0.01,0.002,0",
+  };
+  for (const std::string& lens : lenses) {
+    SCOPED_TRACE(lens);
+    const std::vector<std::string> camera = {"--settings", "cam.cfg", "--lens-model", lens};
+    ASSERT_EQ(RunArgs(With(camera, {"--save-camera", "cam.yml"})).status, 0);
+    const CliRun run =
+        RunArgs(With(camera, {"--compare", "cam.yml", "--compare-report", "c.json"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(qvtest::ReadFile("c.json"));
+    // The same camera read back bit for bit: distances of a ray's rounding.
+    EXPECT_LE(report["rms"].get<double>(), 1e-8);
+    EXPECT_LE(report["max"].get<double>(), 1e-8);
+  }
+
+  // The fit's own measurement and the comparison walk the same grid through different code:
+  // 1e-9 px leaves room for the order of the sums only (the figures are about 1e-3 px).
+  ASSERT_EQ(RunArgs(With(kFisheye, {"--fit-lens", "opencv:8", "--fit-report", "fit.json",
+                                    "--save-camera", "fit.yml"}))
+                .status,
+            0);
+  const CliRun run =
+      RunArgs(With(kFisheye, {"--compare", "fit.yml", "--compare-report", "c.json"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json fit = nlohmann::json::parse(qvtest::ReadFile("fit.json"));
+  const nlohmann::json compared = nlohmann::json::parse(qvtest::ReadFile("c.json"));
+  ASSERT_EQ(fit["misses"].get<int>(), 0);
+  EXPECT_NEAR(compared["rms"].get<double>(), fit["rms"].get<double>(), 1e-9);
+  EXPECT_NEAR(compared["max"].get<double>(), fit["max"].get<double>(), 1e-9);
+  EXPECT_GT(compared["rms"].get<double>(), 0.0);
 }
 
 TEST(FitOptions, MatricesGainTheUndistortedViewOnlyWhenAsked) {
