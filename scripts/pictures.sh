@@ -156,9 +156,7 @@ quorvista "${fisheye[@]}" --compare fit5_60.yml --compare-report compare5_60.jso
   --lens "$out/g_compare_fit5_60deg.png"
 quorvista "${fisheye[@]}" --undistorted "$out/g_undistorted_balance0.png"
 quorvista "${fisheye[@]}" --balance 1 --undistorted "$out/g_undistorted_balance1.png"
-# (--balance asks for an undistorted picture too: that one is not shown.)
-quorvista "${fisheye[@]}" --balance 0.5 --undistorted balance05.png \
-  --lens "$out/g_kept_balance05.png"
+quorvista "${fisheye[@]}" --balance 0.5 --lens "$out/g_kept_balance05.png"
 # value REPORT NAME: a top-level member of a JSON report as it is written; number REPORT NAME: a
 # number as three significant digits and " px" ("none" for null); percent REPORT NAME: a fraction
 # as a percentage with one decimal.
