@@ -7,7 +7,12 @@
 
 namespace {
 
+// A distance below this is the rounding of a pixel's round trip through its ray (about 1e-10 px
+// where the ray is found by iteration), shown as 0.
+constexpr double kZeroPixels = 1e-8;
+
 std::string Pixels(double value) {
+  if (std::fabs(value) < kZeroPixels) return "0 px";
   char text[32];
   std::snprintf(text, sizeof text, "%.3g px", value);
   return text;

@@ -10,6 +10,8 @@
 //    lensfit/undistorted_camera.h, same image size) carried back through the camera onto its own,
 //    distorted image: inside it lie the pixels the undistorted picture keeps.
 // Image pixels throughout (the picture scales them to its heat area); a NaN point breaks a line.
+// The figures give distances to three significant digits, those below 1e-8 px (the rounding of a
+// pixel's round trip through its ray) as 0.
 #include <string>
 #include <vector>
 

@@ -109,6 +109,14 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   m_matrices = new MatricesWindow(this);
   m_lens = std::make_unique<LensWindow>(m_state);
   m_undistorted = std::make_unique<UndistortedWindow>(m_state);
+  // While the undistorted view is open, the lens window outlines what it keeps.
+  m_lens->SetKeptSource([this](double& balance, double& fovScale) {
+    if (!m_undistorted->IsOpen()) return false;
+    balance = m_undistorted->Balance();
+    fovScale = m_undistorted->FovScale();
+    return true;
+  });
+  m_undistorted->SetChanged([this] { m_lens->Redraw(); });
   StudyWindow::Hooks hooks;
   hooks.camera = [this] { return StudyCamera(CurrentIntrinsics(m_state), m_state.m_camera.lens); };
   hooks.useEstimate = [this](const StudyCamera& estimate) { UseStudyEstimate(estimate); };
@@ -570,6 +578,7 @@ void CQuorvistaDlg::ToggleUndistorted() {
                                    QSize(m_state.m_imageWidth, m_state.m_imageHeight), true,
                                    {m_overview->Window(), m_lens->Window(), m_matrices, m_study}));
   }
+  m_lens->Redraw();  // the outline of what it keeps comes or goes
 }
 
 bool CQuorvistaDlg::UndistortedOpen() const { return m_undistorted->IsOpen(); }
