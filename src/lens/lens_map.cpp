@@ -7,16 +7,7 @@
 
 namespace {
 
-// A distance below this is the rounding of a pixel's round trip through its ray (about 1e-10 px
-// where the ray is found by iteration), shown as 0.
-constexpr double kZeroPixels = 1e-8;
-
-std::string Pixels(double value) {
-  if (std::fabs(value) < kZeroPixels) return "0 px";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g px", value);
-  return text;
-}
+std::string Pixels(double value) { return MapPixelsText(value); }
 
 std::string Percent(double fraction) {
   char text[32];
@@ -31,6 +22,13 @@ std::string ModelText(const CameraModel& camera) {
 }
 
 }  // namespace
+
+std::string MapPixelsText(double value) {
+  if (std::fabs(value) < kZeroPixels) return "0 px";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g px", value);
+  return text;
+}
 
 bool FitMapOf(const CameraModel& source, const LensFit& fit, const FitRequest& request, int width,
               int height, LensMap& map) {

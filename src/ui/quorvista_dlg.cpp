@@ -20,12 +20,14 @@
 
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
+#include "geometry/lens_projection.h"
 #include "settings/settings_file.h"
 #include "study/study_pictures.h"
 #include "ui/about_dlg.h"
 #include "ui/control_ids.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_template.h"
+#include "ui/fit_window.h"
 #include "ui/image_window.h"
 #include "ui/key_filter.h"
 #include "ui/lens_model_window.h"
@@ -61,7 +63,7 @@ constexpr const char* kKeyHelp =
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
     "F4\topen or close the lens distortion (A in it: the field angle or the shift; D: the "
-    "terms a calibration file lost)\n"
+    "terms a calibration file lost; F: fit another lens model)\n"
     "F5\topen or close the calibration study\n"
     "F6\topen or close the undistorted view ([ and ] in it: lower or raise the balance)\n"
     "Enter runs \"Set\"; Escape ends the program.";
@@ -133,7 +135,20 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
     ApplyLens(id, count, params);
   };
   lensHooks.warn = [this](const QString& text) { Warn(text); };
+  lensHooks.fit = [this] { OpenFitLens(); };
   m_lensModel = new LensModelWindow(this, std::move(lensHooks));
+  FitLensWindow::Hooks fitHooks;
+  fitHooks.camera = [this] {
+    return FitSource{m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight};
+  };
+  fitHooks.fitted = [this](const CameraModel& source, const LensFit& fit,
+                           const FitRequest& request) {
+    m_lens->ShowFitMap(source, fit, request);
+    if (!m_lens->IsOpen()) ToggleLens();
+  };
+  fitHooks.use = [this](const CameraModel& fitted) { UseFittedCamera(fitted); };
+  m_fit = new FitLensWindow(this, std::move(fitHooks));
+  m_lens->SetFitKey([this] { OpenFitLens(); });
 
   m_keyFilter = std::make_unique<NavigationKeyFilter>(
       this, [this](NavKey key, bool modifier) { OnKeyDown(key, modifier); },
@@ -301,12 +316,41 @@ void CQuorvistaDlg::OnApply() {
 }
 
 void CQuorvistaDlg::ApplyLens(LensModelId id, int count, const double* params) {
+  ApplyLensWith(nullptr, id, count, params);
+}
+
+void CQuorvistaDlg::ApplyLensWith(const CameraModel* intrinsics, LensModelId id, int count,
+                                  const double* params) {
   UpdateData(true);
   if (!IntrinsicsUsable()) return;
+  if (intrinsics != nullptr) {
+    m_state.m_fx = intrinsics->fx;
+    m_state.m_fy = intrinsics->fy;
+    m_state.m_cx = intrinsics->cx;
+    m_state.m_cy = intrinsics->cy;
+  }
   ApplyLensModel(m_state, id, count, params);
   // brown4's and opencv's first four values are the boxes k1, k2, p1, p2.
   UpdateData(false);
   Refresh();
+}
+
+void CQuorvistaDlg::UseFittedCamera(const CameraModel& fitted) {
+  double params[kMaxLensParameters];
+  const int count = LensParameters(fitted, params);
+  std::string why;
+  if (!UsableFocalLength(fitted.fx) || !UsableFocalLength(fitted.fy) || !std::isfinite(fitted.cx) ||
+      !std::isfinite(fitted.cy)) {
+    why = "its focal lengths or principal point are not finite";
+  } else {
+    CheckLensParameters(fitted.lens.id, count, params, why);
+  }
+  if (!why.empty()) {
+    Warn(QStringLiteral("The fitted camera was not applied: ") + QString::fromStdString(why) +
+         QLatin1Char('.'));
+    return;
+  }
+  ApplyLensWith(&fitted, fitted.lens.id, count, params);
 }
 
 void CQuorvistaDlg::UpdateLensBoxes() {
@@ -394,6 +438,7 @@ void CQuorvistaDlg::accept() {
   m_matrices->close();
   m_study->close();
   m_lensModel->close();
+  m_fit->close();
   CloseImageWindows();
   if (UpdateData(true)) QDialog::accept();
 }
@@ -405,6 +450,7 @@ void CQuorvistaDlg::reject() {
   m_matrices->close();
   m_study->close();
   m_lensModel->close();
+  m_fit->close();
   CloseImageWindows();
   QDialog::reject();
 }
@@ -617,6 +663,20 @@ void CQuorvistaDlg::ToggleStudy() {
 }
 
 bool CQuorvistaDlg::StudyShown() const { return m_study->isVisible(); }
+
+void CQuorvistaDlg::OpenFitLens() {
+  if (!m_fit->isVisible()) {
+    if (!m_fitPlaced) {
+      m_fitPlaced = true;
+      m_fit->move(
+          PlaceApart(*this, m_imageWindow.Window(), SizeWhenShown(*m_fit), false,
+                     {m_overview->Window(), m_lens->Window(), m_matrices, m_study, m_lensModel}));
+    }
+    m_fit->show();
+  }
+  m_fit->raise();
+  m_fit->activateWindow();
+}
 
 void CQuorvistaDlg::LoadCamera(const QString& path, const QString& id, const QString& model) {
   CameraIntrinsics intrinsics;

@@ -22,6 +22,7 @@
 #include "viewer/viewer.h"
 
 class QMenu;
+class FitLensWindow;
 class LensModelWindow;
 class LensWindow;
 class MatricesWindow;
@@ -109,6 +110,15 @@ class CQuorvistaDlg : public QDialog {
   // nothing; then the lens model goes into the camera (ApplyLensModel) and every window follows.
   void ApplyLens(LensModelId id, int count, const double* params);
 
+  // "Fit Lens Model..." (the Lens Model window's button, key F in the window "lens"): opens the
+  // window "Fit Lens Model" (or brings it to the front). A fit that succeeds is shown as its error
+  // map in the window "lens", opened when closed.
+  void OpenFitLens();
+  FitLensWindow& FitLens() const { return *m_fit; }
+  // Its "Use Fit": the fitted camera's fx, fy, cx, cy and lens, applied as ApplyLens applies a
+  // lens (the boxes taken over first, what "Apply" refuses refused, every window following).
+  void UseFittedCamera(const CameraModel& fitted);
+
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, lens model and
   // image size of a camera file go into the boxes and the camera, and the picture is redrawn;
   // the pose stays. id picks a camera of a file of several, model (a lens model's name) reads
@@ -171,6 +181,9 @@ class CQuorvistaDlg : public QDialog {
   // The study's estimate, as UseIntrinsics, with its lens model (refused in a message box when
   // its parameters are not the model's).
   void UseStudyEstimate(const StudyCamera& estimate);
+  // ApplyLens, with the fx, fy, cx, cy of intrinsics when given.
+  void ApplyLensWith(const CameraModel* intrinsics, LensModelId id, int count,
+                     const double* params);
   // F1 to F6 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
@@ -195,6 +208,8 @@ class CQuorvistaDlg : public QDialog {
   bool m_studyPlaced = false;
   LensModelWindow* m_lensModel = nullptr;  // a window of its own, owned by the dialog
   bool m_lensModelPlaced = false;
+  FitLensWindow* m_fit = nullptr;  // a window of its own, owned by the dialog
+  bool m_fitPlaced = false;
   bool m_started = false;
   // The program's own window "image" is placed beside the dialog at start-up.
   bool m_placeImageWindow = false;

@@ -211,8 +211,9 @@ TEST_F(LensMapsTest, TheUndistortedViewOutlinesWhatItKeeps) {
   CameraComparison comparison;
   ASSERT_TRUE(CompareCameras(State().m_camera, State().m_camera, 640, 480, 640, 480, false,
                              kMaxFitGridStep, comparison));
-  EXPECT_TRUE(qvtest::SameImage(dlg_->Lens().Picture(),
-                                MapPicture(State().m_camera, ComparisonMapOf(comparison, false, ""))));
+  EXPECT_TRUE(
+      qvtest::SameImage(dlg_->Lens().Picture(),
+                        MapPicture(State().m_camera, ComparisonMapOf(comparison, false, ""))));
   dlg_->Lens().StopMap();
 
   // Closed again (its close box): the lens picture is the one without the outline, bit for bit.
