@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
 #include "geometry/lens_projection.h"
+#include "settings/message_text.h"
 #include "settings/settings_file.h"
 #include "study/study_pictures.h"
 #include "ui/about_dlg.h"
@@ -491,6 +493,15 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("Load Camera &As..."), this, &CQuorvistaDlg::OnLoadCameraAs);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
+  menu.addAction(QStringLiteral("Compare &with Camera..."), this,
+                 &CQuorvistaDlg::OnCompareWithCamera);
+  QAction* rotation = menu.addAction(QStringLiteral("Compare After &Rotation Fit"), this,
+                                     [this](bool on) { SetCompareRotation(on); });
+  rotation->setCheckable(true);
+  rotation->setChecked(m_lens->ComparisonRotation());
+  QAction* stop =
+      menu.addAction(QStringLiteral("Sto&p Comparing"), this, &CQuorvistaDlg::StopComparing);
+  stop->setEnabled(m_lens->IsOpen() && m_lens->Map() == LensWindow::MapKind::kComparison);
   menu.addSeparator();
   menu.addAction(QStringLiteral("Load Mo&del..."), this, &CQuorvistaDlg::OnLoadModel);
   QAction* fit = menu.addAction(QStringLiteral("&Fit Model to Unit Box"), this,
@@ -704,7 +715,7 @@ const QString kCameraFileFilter =
 
 }  // namespace
 
-bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id) {
+bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id, const QString& title) {
   std::vector<FileCamera> cameras;
   std::string message;
   if (!ListCalibrationFile(QFile::encodeName(path).toStdString(), cameras, message)) {
@@ -718,9 +729,11 @@ bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id) {
     items << QString::fromStdString(DescribeFileCamera(camera));
   }
   bool ok = false;
+  const QString verb = title == QStringLiteral("Load Camera") ? QStringLiteral("load")
+                                                              : QStringLiteral("compare with");
   const QString item = QInputDialog::getItem(
-      this, QStringLiteral("Load Camera"),
-      QStringLiteral("The file holds %1 cameras; load:").arg(cameras.size()), items, 0, false, &ok);
+      this, title, QStringLiteral("The file holds %1 cameras; %2:").arg(cameras.size()).arg(verb),
+      items, 0, false, &ok);
   const int index = items.indexOf(item);
   if (!ok || index < 0) return false;
   id = QString::fromStdString(cameras[static_cast<std::size_t>(index)].id);
@@ -733,6 +746,61 @@ void CQuorvistaDlg::OnLoadCamera() {
   if (path.isEmpty()) return;
   QString id;
   if (ChooseFileCamera(path, id)) LoadCamera(path, id);
+}
+
+namespace {
+
+// The camera of a file as read, with its own lens model; a four-term reading of a file with more
+// terms is compared with the file's full OpenCV lens, as the command line's --compare does.
+CameraModel ComparedCamera(const CameraIntrinsics& intrinsics) {
+  CameraModel camera = CameraModelOf(intrinsics);
+  const std::vector<double>& dist = intrinsics.fileDistortion;
+  const int count = static_cast<int>(dist.size());
+  std::string problem;
+  if (intrinsics.model != LensModelId::kBrown4) {
+    SetLensModel(camera, intrinsics.model, intrinsics.modelCount, intrinsics.modelParams);
+  } else if (count > 4 && CheckLensParameters(LensModelId::kOpenCV, count, dist.data(), problem)) {
+    SetLensModel(camera, LensModelId::kOpenCV, count, dist.data());
+  }
+  return camera;
+}
+
+}  // namespace
+
+void CQuorvistaDlg::CompareWithCamera(const QString& path, const QString& id) {
+  CameraIntrinsics intrinsics;
+  std::string message;
+  CameraChoice choice;
+  choice.id = id.toStdString();
+  choice.widthInUse = m_state.m_imageWidth;
+  choice.heightInUse = m_state.m_imageHeight;
+  const std::string name = QFile::encodeName(path).toStdString();
+  if (!ReadCalibrationFile(name, choice, intrinsics, message)) {
+    Warn(Sentence(message));
+    return;
+  }
+  m_lens->ShowComparison(ComparedCamera(intrinsics), intrinsics.width, intrinsics.height,
+                         PrintableText(QFile::encodeName(QFileInfo(path).fileName()).toStdString()),
+                         m_lens->ComparisonRotation());
+  if (!m_lens->IsOpen()) ToggleLens();
+  // What was assumed or left out of the file is said once the map shows the rest.
+  if (!message.empty()) Warn(Sentence(message));
+}
+
+void CQuorvistaDlg::OnCompareWithCamera() {
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Compare with Camera"),
+                                                    QString(), kCameraFileFilter);
+  if (path.isEmpty()) return;
+  QString id;
+  if (ChooseFileCamera(path, id, QStringLiteral("Compare with Camera"))) {
+    CompareWithCamera(path, id);
+  }
+}
+
+void CQuorvistaDlg::SetCompareRotation(bool on) { m_lens->SetComparisonRotation(on); }
+
+void CQuorvistaDlg::StopComparing() {
+  if (m_lens->Map() == LensWindow::MapKind::kComparison) m_lens->StopMap();
 }
 
 void CQuorvistaDlg::OnLoadCameraAs() {

@@ -131,7 +131,8 @@ class CQuorvistaDlg : public QDialog {
   void OnLoadCamera();
   // The file's camera to load: its id, or empty for a file of one; false when the user cancels
   // or the file is refused (reported).
-  bool ChooseFileCamera(const QString& path, QString& id);
+  bool ChooseFileCamera(const QString& path, QString& id,
+                        const QString& title = QStringLiteral("Load Camera"));
   void OnLoadCameraAs();
   // "Save Camera...": the camera in use and the picture's size, in the format of the file's name
   // (.yml, .yaml: OpenCV; .txt: COLMAP) or the one given. A lens model no format written here
@@ -140,6 +141,17 @@ class CQuorvistaDlg : public QDialog {
   void SaveCamera(const QString& path);
   void SaveCamera(const QString& path, CameraFormat format);
   void OnSaveCamera();
+  // "Compare with Camera...": the window "lens" (opened when closed) shows how far a camera file's
+  // camera puts the ray the camera in use gives each pixel, and follows the camera in use. The
+  // file is read as "Load Camera" reads it (id picks a camera of a file of several; the menu
+  // entry asks for the file and the camera as "Load Camera..." does); a refused file is reported
+  // and nothing changes. "Compare After Rotation Fit" (checkable) fits the turn of the file's
+  // frame first, for the comparison shown and the next; "Stop Comparing" (enabled while the
+  // window compares) returns it to the lens.
+  void CompareWithCamera(const QString& path, const QString& id = QString());
+  void OnCompareWithCamera();
+  void SetCompareRotation(bool on);
+  void StopComparing();
   // "Load Model...": an OBJ file or a point list takes the place of the selected object until an
   // object's radio button is clicked. A refused file is reported and the picture keeps what it
   // showed. The menu entry asks for the file with a file dialog first. (model_commands.cpp)
