@@ -22,6 +22,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
 #include "geometry/lens_projection.h"
+#include "lensfit/undistorted_camera.h"
 #include "settings/message_text.h"
 #include "settings/settings_file.h"
 #include "study/study_pictures.h"
@@ -120,7 +121,10 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
     fovScale = m_undistorted->FovScale();
     return true;
   });
-  m_undistorted->SetChanged([this] { m_lens->Redraw(); });
+  m_undistorted->SetChanged([this] {
+    m_lens->Redraw();
+    if (m_matrices->isVisible()) ShowMatrices();
+  });
   StudyWindow::Hooks hooks;
   hooks.camera = [this] { return StudyCamera(CurrentIntrinsics(m_state), m_state.m_camera.lens); };
   hooks.useEstimate = [this](const StudyCamera& estimate) { UseStudyEstimate(estimate); };
@@ -270,10 +274,19 @@ void CQuorvistaDlg::RefreshCompanions() {
   m_overview->Redraw();
   m_lens->Redraw();
   m_undistorted->Redraw();
-  if (m_matrices->isVisible()) {
-    m_matrices->ShowMatrices(
-        ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
-  }
+  if (m_matrices->isVisible()) ShowMatrices();
+}
+
+void CQuorvistaDlg::ShowMatrices() {
+  const CameraMatrices matrices =
+      ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight);
+  UndistortedView view;
+  std::string message;
+  const bool undistorted =
+      m_undistorted->IsOpen() &&
+      UndistortedCamera(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight,
+                        m_undistorted->Balance(), m_undistorted->FovScale(), view, message);
+  m_matrices->ShowMatrices(matrices, undistorted ? &view : nullptr);
 }
 
 void CQuorvistaDlg::Warn(const QString& text) {
@@ -635,7 +648,9 @@ void CQuorvistaDlg::ToggleUndistorted() {
                                    QSize(m_state.m_imageWidth, m_state.m_imageHeight), true,
                                    {m_overview->Window(), m_lens->Window(), m_matrices, m_study}));
   }
-  m_lens->Redraw();  // the outline of what it keeps comes or goes
+  // The outline of what it keeps and its K' come or go.
+  m_lens->Redraw();
+  if (m_matrices->isVisible()) ShowMatrices();
 }
 
 bool CQuorvistaDlg::UndistortedOpen() const { return m_undistorted->IsOpen(); }
@@ -645,8 +660,7 @@ void CQuorvistaDlg::ToggleMatrices() {
     m_matrices->close();
     return;
   }
-  m_matrices->ShowMatrices(
-      ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
+  ShowMatrices();
   if (!m_matricesPlaced) {
     // Below the dialog, where the rest of the screen is least likely taken by the pictures, unless
     // another window is there.

@@ -179,6 +179,9 @@ class CQuorvistaDlg : public QDialog {
   // The windows beside the picture that follow the camera: the overview, the matrices, the
   // lens and the undistorted view.
   void RefreshCompanions();
+  // The matrices of the camera in use into the window "Camera Matrices", with the undistorted
+  // view's K' while the window "undistorted" is open.
+  void ShowMatrices();
   // A calibration's intrinsics and image size become the camera's, as "Apply" makes the boxes'
   // (Load Camera, the study's Use Estimate); the pose stays.
   void UseIntrinsics(const CameraIntrinsics& intrinsics);
