@@ -197,6 +197,10 @@ TEST_F(LensMapsTest, TheUndistortedViewOutlinesWhatItKeeps) {
   EXPECT_GT(changed, 0);
   EXPECT_EQ(stray, 0);
   EXPECT_GT(magenta, 100);
+  // A key that walks the camera draws nothing new: the outline depends on the lens alone.
+  const long draws = dlg_->Lens().Draws();
+  KeyIn(dlg_->Lens().Window(), Qt::Key_Up);
+  EXPECT_EQ(dlg_->Lens().Draws(), draws);
 
   // ] in the undistorted window redraws the lens with the new balance; the field angle too.
   KeyIn(dlg_->Undistorted().Window(), Qt::Key_BracketRight);
