@@ -505,6 +505,19 @@ CameraModel CameraModelOf(const CameraIntrinsics& intrinsics) {
   return camera;
 }
 
+CameraModel FileCameraModel(const CameraIntrinsics& intrinsics) {
+  CameraModel camera = CameraModelOf(intrinsics);
+  const std::vector<double>& dist = intrinsics.fileDistortion;
+  const int count = static_cast<int>(dist.size());
+  std::string problem;
+  if (intrinsics.model != LensModelId::kBrown4) {
+    SetLensModel(camera, intrinsics.model, intrinsics.modelCount, intrinsics.modelParams);
+  } else if (count > 4 && CheckLensParameters(LensModelId::kOpenCV, count, dist.data(), problem)) {
+    SetLensModel(camera, LensModelId::kOpenCV, count, dist.data());
+  }
+  return camera;
+}
+
 double DroppedTermsDistance(const CameraIntrinsics& in, const std::vector<double>& coefficients) {
   if (!CheckImageSize(in.width, in.height).empty()) return std::numeric_limits<double>::quiet_NaN();
   try {

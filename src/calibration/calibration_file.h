@@ -58,6 +58,11 @@ struct CameraIntrinsics {
 // A camera of the program's model with these intrinsics (fx ... p2); no pose, no image bounds.
 CameraModel CameraModelOf(const CameraIntrinsics& intrinsics);
 
+// The camera of a file as read, to compare another with: CameraModelOf with the lens model and
+// parameters read, and where the file was read as the four-term lens (brown4) but had more OpenCV
+// terms, its full opencv lens, so that every term the file has counts. No pose, no image bounds.
+CameraModel FileCameraModel(const CameraIntrinsics& intrinsics);
+
 // Largest calibration file read, in bytes (camera_file.h).
 constexpr std::size_t kMaxCalibrationFileBytes = kMaxCameraFileBytes;
 

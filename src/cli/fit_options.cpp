@@ -186,19 +186,13 @@ int WriteFitReport(const std::string& path, const LensFit& fit, std::FILE* err) 
   return kExitOk;
 }
 
-// The camera of a calibration file, in the frame of camera: its full OpenCV lens when it has
-// terms beyond the four.
+// The camera of a calibration file, in the frame of camera: its own lens model, its full OpenCV
+// lens when it has terms beyond the four (FileCameraModel).
 bool CameraOfFile(const std::string& path, const CameraModel& camera, CameraModel& out, int& width,
                   int& height, std::string& message) {
   CameraIntrinsics intrinsics;
   if (!ReadCalibrationFile(path, intrinsics, message)) return false;
-  CameraModel b = CameraModelOf(intrinsics);
-  const std::vector<double>& dist = intrinsics.fileDistortion;
-  const int count = static_cast<int>(dist.size());
-  std::string problem;
-  if (count > 4 && CheckLensParameters(LensModelId::kOpenCV, count, dist.data(), problem)) {
-    SetLensModel(b, LensModelId::kOpenCV, count, dist.data());
-  }
+  CameraModel b = FileCameraModel(intrinsics);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) b.R[i][j] = camera.R[i][j];
   }

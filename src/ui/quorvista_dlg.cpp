@@ -357,8 +357,8 @@ void CQuorvistaDlg::UseFittedCamera(const CameraModel& fitted) {
   if (!UsableFocalLength(fitted.fx) || !UsableFocalLength(fitted.fy) || !std::isfinite(fitted.cx) ||
       !std::isfinite(fitted.cy)) {
     why = "its focal lengths or principal point are not finite";
-  } else {
-    CheckLensParameters(fitted.lens.id, count, params, why);
+  } else if (!CheckLensParameters(fitted.lens.id, count, params, why) && why.empty()) {
+    why = "its lens is not one of its model";
   }
   if (!why.empty()) {
     Warn(QStringLiteral("The fitted camera was not applied: ") + QString::fromStdString(why) +
@@ -762,25 +762,6 @@ void CQuorvistaDlg::OnLoadCamera() {
   if (ChooseFileCamera(path, id)) LoadCamera(path, id);
 }
 
-namespace {
-
-// The camera of a file as read, with its own lens model; a four-term reading of a file with more
-// terms is compared with the file's full OpenCV lens, as the command line's --compare does.
-CameraModel ComparedCamera(const CameraIntrinsics& intrinsics) {
-  CameraModel camera = CameraModelOf(intrinsics);
-  const std::vector<double>& dist = intrinsics.fileDistortion;
-  const int count = static_cast<int>(dist.size());
-  std::string problem;
-  if (intrinsics.model != LensModelId::kBrown4) {
-    SetLensModel(camera, intrinsics.model, intrinsics.modelCount, intrinsics.modelParams);
-  } else if (count > 4 && CheckLensParameters(LensModelId::kOpenCV, count, dist.data(), problem)) {
-    SetLensModel(camera, LensModelId::kOpenCV, count, dist.data());
-  }
-  return camera;
-}
-
-}  // namespace
-
 void CQuorvistaDlg::CompareWithCamera(const QString& path, const QString& id) {
   CameraIntrinsics intrinsics;
   std::string message;
@@ -793,7 +774,7 @@ void CQuorvistaDlg::CompareWithCamera(const QString& path, const QString& id) {
     Warn(Sentence(message));
     return;
   }
-  m_lens->ShowComparison(ComparedCamera(intrinsics), intrinsics.width, intrinsics.height,
+  m_lens->ShowComparison(FileCameraModel(intrinsics), intrinsics.width, intrinsics.height,
                          PrintableText(QFile::encodeName(QFileInfo(path).fileName()).toStdString()),
                          m_lens->ComparisonRotation());
   if (!m_lens->IsOpen()) ToggleLens();
