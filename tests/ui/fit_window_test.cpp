@@ -6,10 +6,12 @@
 // gives its own parameters back; a fit that succeeds shows its error map in the window "lens",
 // opened for it. A region angle that is not a number in (0, 180], a fit the solver refuses (no
 // grid pixel in the region), a fit whose camera changed while it ran and "Use Fit" after the
-// camera changed each say so in one line in the label, and nothing changes.
+// camera changed each say so in one line in the label, and nothing changes. The dialog may be
+// destroyed while a fit runs.
 // Tolerance 1e-9 for fitted values, as the fit's own tests: an exact fit stops at the solver's
 // rounding.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +199,20 @@ TEST_F(FitWindowTest, ARefusedFitIsItsMessage) {
   EXPECT_TRUE(text.at(0).isLower()) << text.toStdString();
   EXPECT_TRUE(SameCameraLens(State().m_camera, before));
   EXPECT_FALSE(dlg_->LensOpen());
+}
+
+// The program ends while a fit runs: the window waits for its thread, and the answer it posted
+// goes with the window (the sanitizer build would see a use after free).
+TEST_F(FitWindowTest, TheProgramEndsDuringAFit) {
+  dir_.Write("settings.cfg", kSettings);
+  Open();
+  dlg_->OpenFitLens();
+  ASSERT_TRUE(Fit().SelectModel(LensModelId::kOmni, 5));
+  Fit().Fit();
+  ASSERT_TRUE(Fit().Fitting());
+  dlg_.reset();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace
