@@ -240,3 +240,11 @@ std::string FormatMatricesText(const CameraMatrices& m) {
   if (!m.domain.empty()) text += m.domain + "\n";
   return text;
 }
+
+std::string FormatUndistortedText(const double K[3][3], double balance, double fovScale) {
+  const auto row = [](const double* values) { return std::vector<double>(values, values + 3); };
+  std::string text = "K' (undistorted view, balance " + TextNumber(balance, 4) + ", fov scale " +
+                     TextNumber(fovScale, 4) + ")   (the ideal pinhole that undistortion keeps)\n";
+  text += TextRows({row(K[0]), row(K[1]), row(K[2])});
+  return text;
+}

@@ -92,3 +92,8 @@ std::string FormatMatricesJson(const CameraMatrices& matrices);
 // words.
 // Every line ends with '\n'.
 std::string FormatMatricesText(const CameraMatrices& matrices);
+
+// The camera matrix K' of the ideal pinhole that undistortion keeps (lensfit/undistorted_camera.h),
+// for the same window while the undistorted view is open: a label line naming its balance and fov
+// scale (4 significant digits), then its three rows as FormatMatricesText shows K.
+std::string FormatUndistortedText(const double K[3][3], double balance, double fovScale);

@@ -7,11 +7,7 @@
 
 namespace {
 
-std::string Pixels(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g px", value);
-  return text;
-}
+std::string Pixels(double value) { return MapPixelsText(value); }
 
 std::string Percent(double fraction) {
   char text[32];
@@ -26,6 +22,13 @@ std::string ModelText(const CameraModel& camera) {
 }
 
 }  // namespace
+
+std::string MapPixelsText(double value) {
+  if (std::fabs(value) < kZeroPixels) return "0 px";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g px", value);
+  return text;
+}
 
 bool FitMapOf(const CameraModel& source, const LensFit& fit, const FitRequest& request, int width,
               int height, LensMap& map) {

@@ -10,6 +10,7 @@
 //    lensfit/undistorted_camera.h, same image size) carried back through the camera onto its own,
 //    distorted image: inside it lie the pixels the undistorted picture keeps.
 // Image pixels throughout (the picture scales them to its heat area); a NaN point breaks a line.
+// The figures give distances as MapPixelsText writes them.
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ struct LensMap {
   std::string regionText;              // the legend's words for the red line
   double scale = 0.0;                  // the colours stop here (0: at the map's largest value)
 };
+
+// A distance below this is the rounding of a pixel's round trip through its ray (about 1e-10 px
+// where the ray is found by iteration): the figures show it as 0.
+constexpr double kZeroPixels = 1e-8;
+
+// A distance in the figures: "0 px" below kZeroPixels, otherwise three significant digits
+// ("0.0123 px").
+std::string MapPixelsText(double value);
 
 // The error map of a fit of request's model to source over width x height (fit as FitLensModel
 // or MeasureFit left it). False when the map cannot be sampled (image size below 1).

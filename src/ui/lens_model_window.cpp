@@ -62,7 +62,8 @@ LensModelWindow::LensModelWindow(QWidget* parent, Hooks hooks)
       list_(new QListWidget(this)),
       countLabel_(new QLabel(QStringLiteral("values"), this)),
       countBox_(new QComboBox(this)),
-      apply_(new QPushButton(QStringLiteral("Apply"), this)) {
+      apply_(new QPushButton(QStringLiteral("Apply"), this)),
+      fit_(new QPushButton(QStringLiteral("Fit Lens Model..."), this)) {
   setWindowTitle(QString::fromUtf8(kLensModelWindowTitle));
   for (int row = 0; row < kLensModelCount; ++row) {
     const LensModelInfo& info = LensModelInfoOf(ModelOfRow(row));
@@ -92,6 +93,7 @@ LensModelWindow::LensModelWindow(QWidget* parent, Hooks hooks)
   countRow->addWidget(countBox_);
   countRow->addStretch();
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(fit_);
   buttons->addStretch();
   buttons->addWidget(apply_);
   auto* layout = new QVBoxLayout(this);
@@ -112,11 +114,15 @@ LensModelWindow::LensModelWindow(QWidget* parent, Hooks hooks)
   QWidget::setTabOrder(countBox_, boxes_[0]);
   for (int i = 1; i < kMaxLensParameters; ++i) QWidget::setTabOrder(boxes_[i - 1], boxes_[i]);
   QWidget::setTabOrder(boxes_[kMaxLensParameters - 1], apply_);
+  QWidget::setTabOrder(apply_, fit_);
 
   connect(list_, &QListWidget::currentRowChanged, this, &LensModelWindow::OnRowChanged);
   connect(countBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &LensModelWindow::OnCountChanged);
   connect(apply_, &QPushButton::clicked, this, &LensModelWindow::Apply);
+  connect(fit_, &QPushButton::clicked, this, [this] {
+    if (hooks_.fit) hooks_.fit();
+  });
   filling_ = true;
   list_->setCurrentRow(0);
   filling_ = false;

@@ -16,7 +16,7 @@
 // nothing else happens; a sound one goes to the apply hook. Like the other windows beside the
 // picture it is a window of its own, not a dialog, so the navigation keys walk the camera in it
 // too (the arrow keys do not move the list's selection: a click or the first letters of a name
-// choose a model).
+// choose a model). "Fit Lens Model..." opens the window "Fit Lens Model" (the fit hook).
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -41,6 +41,8 @@ class LensModelWindow : public QWidget {
     std::function<void(LensModelId id, int count, const double* params)> apply;
     // A one-line message box.
     std::function<void(const QString& text)> warn;
+    // "Fit Lens Model...".
+    std::function<void()> fit;
   };
 
   LensModelWindow(QWidget* parent, Hooks hooks);
@@ -66,6 +68,7 @@ class LensModelWindow : public QWidget {
   QLineEdit* ValueBox(int i) const { return boxes_[i]; }
   QLabel* ValueLabel(int i) const { return labels_[i]; }
   QPushButton* ApplyButton() const { return apply_; }
+  QPushButton* FitButton() const { return fit_; }
 
  private:
   // The boxes' texts into the chosen model's store, and back.
@@ -82,6 +85,7 @@ class LensModelWindow : public QWidget {
   QLabel* labels_[kMaxLensParameters];
   QLineEdit* boxes_[kMaxLensParameters];
   QPushButton* apply_;
+  QPushButton* fit_;
 
   // What each model's boxes hold while another model is chosen, and how many it shows.
   QString texts_[kLensModelCount][kMaxLensParameters];

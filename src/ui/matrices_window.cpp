@@ -21,8 +21,14 @@ MatricesWindow::MatricesWindow(QWidget* parent)
   resize(metrics.horizontalAdvance(QLatin1Char('0')) * 120, metrics.lineSpacing() * 34);
 }
 
-void MatricesWindow::ShowMatrices(const CameraMatrices& matrices) {
-  const QString text = QString::fromStdString(FormatMatricesText(matrices));
+void MatricesWindow::ShowMatrices(const CameraMatrices& matrices,
+                                  const UndistortedView* undistorted) {
+  const QString base = QString::fromStdString(FormatMatricesText(matrices));
+  QString text = base;
+  if (undistorted != nullptr) {
+    text += QString::fromStdString(
+        FormatUndistortedText(undistorted->K, undistorted->balance, undistorted->fovScale));
+  }
   if (text == shown_) return;
   shown_ = text;
   text_->setPlainText(text);
@@ -34,7 +40,12 @@ void MatricesWindow::ShowMatrices(const CameraMatrices& matrices) {
     }
     if (!block.isValid()) return;
     QTextCursor cursor(block);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // Up to the end of the matrices' own text: K' after it keeps its colour.
+    if (undistorted == nullptr) {
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    } else {
+      cursor.setPosition(base.size() - 1, QTextCursor::KeepAnchor);
+    }
     QTextCharFormat red;
     red.setForeground(QColor(200, 0, 0));
     cursor.mergeCharFormat(red);

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -20,12 +21,16 @@
 
 #include "calibration/calibration_file.h"
 #include "calibration/camera_matrices.h"
+#include "geometry/lens_projection.h"
+#include "lensfit/undistorted_camera.h"
+#include "settings/message_text.h"
 #include "settings/settings_file.h"
 #include "study/study_pictures.h"
 #include "ui/about_dlg.h"
 #include "ui/control_ids.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_template.h"
+#include "ui/fit_window.h"
 #include "ui/image_window.h"
 #include "ui/key_filter.h"
 #include "ui/lens_model_window.h"
@@ -61,7 +66,7 @@ constexpr const char* kKeyHelp =
     "the start view)\n"
     "F3\topen or close the camera's matrices\n"
     "F4\topen or close the lens distortion (A in it: the field angle or the shift; D: the "
-    "terms a calibration file lost)\n"
+    "terms a calibration file lost; F: fit another lens model)\n"
     "F5\topen or close the calibration study\n"
     "F6\topen or close the undistorted view ([ and ] in it: lower or raise the balance)\n"
     "Enter runs \"Set\"; Escape ends the program.";
@@ -109,6 +114,17 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
   m_matrices = new MatricesWindow(this);
   m_lens = std::make_unique<LensWindow>(m_state);
   m_undistorted = std::make_unique<UndistortedWindow>(m_state);
+  // While the undistorted view is open, the lens window outlines what it keeps.
+  m_lens->SetKeptSource([this](double& balance, double& fovScale) {
+    if (!m_undistorted->IsOpen()) return false;
+    balance = m_undistorted->Balance();
+    fovScale = m_undistorted->FovScale();
+    return true;
+  });
+  m_undistorted->SetChanged([this] {
+    m_lens->Redraw();
+    if (m_matrices->isVisible()) ShowMatrices();
+  });
   StudyWindow::Hooks hooks;
   hooks.camera = [this] { return StudyCamera(CurrentIntrinsics(m_state), m_state.m_camera.lens); };
   hooks.useEstimate = [this](const StudyCamera& estimate) { UseStudyEstimate(estimate); };
@@ -125,7 +141,20 @@ CQuorvistaDlg::CQuorvistaDlg(ImageSink show)
     ApplyLens(id, count, params);
   };
   lensHooks.warn = [this](const QString& text) { Warn(text); };
+  lensHooks.fit = [this] { OpenFitLens(); };
   m_lensModel = new LensModelWindow(this, std::move(lensHooks));
+  FitLensWindow::Hooks fitHooks;
+  fitHooks.camera = [this] {
+    return FitSource{m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight};
+  };
+  fitHooks.fitted = [this](const CameraModel& source, const LensFit& fit,
+                           const FitRequest& request) {
+    m_lens->ShowFitMap(source, fit, request);
+    if (!m_lens->IsOpen()) ToggleLens();
+  };
+  fitHooks.use = [this](const CameraModel& fitted) { UseFittedCamera(fitted); };
+  m_fit = new FitLensWindow(this, std::move(fitHooks));
+  m_lens->SetFitKey([this] { OpenFitLens(); });
 
   m_keyFilter = std::make_unique<NavigationKeyFilter>(
       this, [this](NavKey key, bool modifier) { OnKeyDown(key, modifier); },
@@ -245,10 +274,19 @@ void CQuorvistaDlg::RefreshCompanions() {
   m_overview->Redraw();
   m_lens->Redraw();
   m_undistorted->Redraw();
-  if (m_matrices->isVisible()) {
-    m_matrices->ShowMatrices(
-        ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
-  }
+  if (m_matrices->isVisible()) ShowMatrices();
+}
+
+void CQuorvistaDlg::ShowMatrices() {
+  const CameraMatrices matrices =
+      ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight);
+  UndistortedView view;
+  std::string message;
+  const bool undistorted =
+      m_undistorted->IsOpen() &&
+      UndistortedCamera(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight,
+                        m_undistorted->Balance(), m_undistorted->FovScale(), view, message);
+  m_matrices->ShowMatrices(matrices, undistorted ? &view : nullptr);
 }
 
 void CQuorvistaDlg::Warn(const QString& text) {
@@ -293,12 +331,41 @@ void CQuorvistaDlg::OnApply() {
 }
 
 void CQuorvistaDlg::ApplyLens(LensModelId id, int count, const double* params) {
+  ApplyLensWith(nullptr, id, count, params);
+}
+
+void CQuorvistaDlg::ApplyLensWith(const CameraModel* intrinsics, LensModelId id, int count,
+                                  const double* params) {
   UpdateData(true);
   if (!IntrinsicsUsable()) return;
+  if (intrinsics != nullptr) {
+    m_state.m_fx = intrinsics->fx;
+    m_state.m_fy = intrinsics->fy;
+    m_state.m_cx = intrinsics->cx;
+    m_state.m_cy = intrinsics->cy;
+  }
   ApplyLensModel(m_state, id, count, params);
   // brown4's and opencv's first four values are the boxes k1, k2, p1, p2.
   UpdateData(false);
   Refresh();
+}
+
+void CQuorvistaDlg::UseFittedCamera(const CameraModel& fitted) {
+  double params[kMaxLensParameters];
+  const int count = LensParameters(fitted, params);
+  std::string why;
+  if (!UsableFocalLength(fitted.fx) || !UsableFocalLength(fitted.fy) || !std::isfinite(fitted.cx) ||
+      !std::isfinite(fitted.cy)) {
+    why = "its focal lengths or principal point are not finite";
+  } else if (!CheckLensParameters(fitted.lens.id, count, params, why) && why.empty()) {
+    why = "its lens is not one of its model";
+  }
+  if (!why.empty()) {
+    Warn(QStringLiteral("The fitted camera was not applied: ") + QString::fromStdString(why) +
+         QLatin1Char('.'));
+    return;
+  }
+  ApplyLensWith(&fitted, fitted.lens.id, count, params);
 }
 
 void CQuorvistaDlg::UpdateLensBoxes() {
@@ -386,6 +453,7 @@ void CQuorvistaDlg::accept() {
   m_matrices->close();
   m_study->close();
   m_lensModel->close();
+  m_fit->close();
   CloseImageWindows();
   if (UpdateData(true)) QDialog::accept();
 }
@@ -397,6 +465,7 @@ void CQuorvistaDlg::reject() {
   m_matrices->close();
   m_study->close();
   m_lensModel->close();
+  m_fit->close();
   CloseImageWindows();
   QDialog::reject();
 }
@@ -437,6 +506,15 @@ void CQuorvistaDlg::FillContextMenu(QMenu& menu) {
   menu.addAction(QStringLiteral("&Load Camera..."), this, &CQuorvistaDlg::OnLoadCamera);
   menu.addAction(QStringLiteral("Load Camera &As..."), this, &CQuorvistaDlg::OnLoadCameraAs);
   menu.addAction(QStringLiteral("&Save Camera..."), this, &CQuorvistaDlg::OnSaveCamera);
+  menu.addAction(QStringLiteral("Compare &with Camera..."), this,
+                 &CQuorvistaDlg::OnCompareWithCamera);
+  QAction* rotation = menu.addAction(QStringLiteral("Compare After &Rotation Fit"), this,
+                                     [this](bool on) { SetCompareRotation(on); });
+  rotation->setCheckable(true);
+  rotation->setChecked(m_lens->ComparisonRotation());
+  QAction* stop =
+      menu.addAction(QStringLiteral("Sto&p Comparing"), this, &CQuorvistaDlg::StopComparing);
+  stop->setEnabled(m_lens->IsOpen() && m_lens->Map() == LensWindow::MapKind::kComparison);
   menu.addSeparator();
   menu.addAction(QStringLiteral("Load Mo&del..."), this, &CQuorvistaDlg::OnLoadModel);
   QAction* fit = menu.addAction(QStringLiteral("&Fit Model to Unit Box"), this,
@@ -570,6 +648,9 @@ void CQuorvistaDlg::ToggleUndistorted() {
                                    QSize(m_state.m_imageWidth, m_state.m_imageHeight), true,
                                    {m_overview->Window(), m_lens->Window(), m_matrices, m_study}));
   }
+  // The outline of what it keeps and its K' come or go.
+  m_lens->Redraw();
+  if (m_matrices->isVisible()) ShowMatrices();
 }
 
 bool CQuorvistaDlg::UndistortedOpen() const { return m_undistorted->IsOpen(); }
@@ -579,8 +660,7 @@ void CQuorvistaDlg::ToggleMatrices() {
     m_matrices->close();
     return;
   }
-  m_matrices->ShowMatrices(
-      ComputeCameraMatrices(m_state.m_camera, m_state.m_imageWidth, m_state.m_imageHeight));
+  ShowMatrices();
   if (!m_matricesPlaced) {
     // Below the dialog, where the rest of the screen is least likely taken by the pictures, unless
     // another window is there.
@@ -609,6 +689,20 @@ void CQuorvistaDlg::ToggleStudy() {
 
 bool CQuorvistaDlg::StudyShown() const { return m_study->isVisible(); }
 
+void CQuorvistaDlg::OpenFitLens() {
+  if (!m_fit->isVisible()) {
+    if (!m_fitPlaced) {
+      m_fitPlaced = true;
+      m_fit->move(
+          PlaceApart(*this, m_imageWindow.Window(), SizeWhenShown(*m_fit), false,
+                     {m_overview->Window(), m_lens->Window(), m_matrices, m_study, m_lensModel}));
+    }
+    m_fit->show();
+  }
+  m_fit->raise();
+  m_fit->activateWindow();
+}
+
 void CQuorvistaDlg::LoadCamera(const QString& path, const QString& id, const QString& model) {
   CameraIntrinsics intrinsics;
   std::string message;
@@ -635,7 +729,7 @@ const QString kCameraFileFilter =
 
 }  // namespace
 
-bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id) {
+bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id, const QString& title) {
   std::vector<FileCamera> cameras;
   std::string message;
   if (!ListCalibrationFile(QFile::encodeName(path).toStdString(), cameras, message)) {
@@ -649,9 +743,11 @@ bool CQuorvistaDlg::ChooseFileCamera(const QString& path, QString& id) {
     items << QString::fromStdString(DescribeFileCamera(camera));
   }
   bool ok = false;
+  const QString verb = title == QStringLiteral("Load Camera") ? QStringLiteral("load")
+                                                              : QStringLiteral("compare with");
   const QString item = QInputDialog::getItem(
-      this, QStringLiteral("Load Camera"),
-      QStringLiteral("The file holds %1 cameras; load:").arg(cameras.size()), items, 0, false, &ok);
+      this, title, QStringLiteral("The file holds %1 cameras; %2:").arg(cameras.size()).arg(verb),
+      items, 0, false, &ok);
   const int index = items.indexOf(item);
   if (!ok || index < 0) return false;
   id = QString::fromStdString(cameras[static_cast<std::size_t>(index)].id);
@@ -664,6 +760,42 @@ void CQuorvistaDlg::OnLoadCamera() {
   if (path.isEmpty()) return;
   QString id;
   if (ChooseFileCamera(path, id)) LoadCamera(path, id);
+}
+
+void CQuorvistaDlg::CompareWithCamera(const QString& path, const QString& id) {
+  CameraIntrinsics intrinsics;
+  std::string message;
+  CameraChoice choice;
+  choice.id = id.toStdString();
+  choice.widthInUse = m_state.m_imageWidth;
+  choice.heightInUse = m_state.m_imageHeight;
+  const std::string name = QFile::encodeName(path).toStdString();
+  if (!ReadCalibrationFile(name, choice, intrinsics, message)) {
+    Warn(Sentence(message));
+    return;
+  }
+  m_lens->ShowComparison(FullLensCameraOf(intrinsics), intrinsics.width, intrinsics.height,
+                         PrintableText(QFile::encodeName(QFileInfo(path).fileName()).toStdString()),
+                         m_lens->ComparisonRotation());
+  if (!m_lens->IsOpen()) ToggleLens();
+  // What was assumed or left out of the file is said once the map shows the rest.
+  if (!message.empty()) Warn(Sentence(message));
+}
+
+void CQuorvistaDlg::OnCompareWithCamera() {
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Compare with Camera"),
+                                                    QString(), kCameraFileFilter);
+  if (path.isEmpty()) return;
+  QString id;
+  if (ChooseFileCamera(path, id, QStringLiteral("Compare with Camera"))) {
+    CompareWithCamera(path, id);
+  }
+}
+
+void CQuorvistaDlg::SetCompareRotation(bool on) { m_lens->SetComparisonRotation(on); }
+
+void CQuorvistaDlg::StopComparing() {
+  if (m_lens->Map() == LensWindow::MapKind::kComparison) m_lens->StopMap();
 }
 
 void CQuorvistaDlg::OnLoadCameraAs() {

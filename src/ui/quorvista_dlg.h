@@ -22,6 +22,7 @@
 #include "viewer/viewer.h"
 
 class QMenu;
+class FitLensWindow;
 class LensModelWindow;
 class LensWindow;
 class MatricesWindow;
@@ -109,6 +110,15 @@ class CQuorvistaDlg : public QDialog {
   // nothing; then the lens model goes into the camera (ApplyLensModel) and every window follows.
   void ApplyLens(LensModelId id, int count, const double* params);
 
+  // "Fit Lens Model..." (the Lens Model window's button, key F in the window "lens"): opens the
+  // window "Fit Lens Model" (or brings it to the front). A fit that succeeds is shown as its error
+  // map in the window "lens", opened when closed.
+  void OpenFitLens();
+  FitLensWindow& FitLens() const { return *m_fit; }
+  // Its "Use Fit": the fitted camera's fx, fy, cx, cy and lens, applied as ApplyLens applies a
+  // lens (the boxes taken over first, what "Apply" refuses refused, every window following).
+  void UseFittedCamera(const CameraModel& fitted);
+
   // "Load Camera...": as "Apply", the boxes are taken over, then the intrinsics, lens model and
   // image size of a camera file go into the boxes and the camera, and the picture is redrawn;
   // the pose stays. id picks a camera of a file of several, model (a lens model's name) reads
@@ -121,7 +131,8 @@ class CQuorvistaDlg : public QDialog {
   void OnLoadCamera();
   // The file's camera to load: its id, or empty for a file of one; false when the user cancels
   // or the file is refused (reported).
-  bool ChooseFileCamera(const QString& path, QString& id);
+  bool ChooseFileCamera(const QString& path, QString& id,
+                        const QString& title = QStringLiteral("Load Camera"));
   void OnLoadCameraAs();
   // "Save Camera...": the camera in use and the picture's size, in the format of the file's name
   // (.yml, .yaml: OpenCV; .txt: COLMAP) or the one given. A lens model no format written here
@@ -130,6 +141,17 @@ class CQuorvistaDlg : public QDialog {
   void SaveCamera(const QString& path);
   void SaveCamera(const QString& path, CameraFormat format);
   void OnSaveCamera();
+  // "Compare with Camera...": the window "lens" (opened when closed) shows how far a camera file's
+  // camera puts the ray the camera in use gives each pixel, and follows the camera in use. The
+  // file is read as "Load Camera" reads it (id picks a camera of a file of several; the menu
+  // entry asks for the file and the camera as "Load Camera..." does); a refused file is reported
+  // and nothing changes. "Compare After Rotation Fit" (checkable) fits the turn of the file's
+  // frame first, for the comparison shown and the next; "Stop Comparing" (enabled while the
+  // window compares) returns it to the lens.
+  void CompareWithCamera(const QString& path, const QString& id = QString());
+  void OnCompareWithCamera();
+  void SetCompareRotation(bool on);
+  void StopComparing();
   // "Load Model...": an OBJ file or a point list takes the place of the selected object until an
   // object's radio button is clicked. A refused file is reported and the picture keeps what it
   // showed. The menu entry asks for the file with a file dialog first. (model_commands.cpp)
@@ -157,6 +179,9 @@ class CQuorvistaDlg : public QDialog {
   // The windows beside the picture that follow the camera: the overview, the matrices, the
   // lens and the undistorted view.
   void RefreshCompanions();
+  // The matrices of the camera in use into the window "Camera Matrices", with the undistorted
+  // view's K' while the window "undistorted" is open.
+  void ShowMatrices();
   // A calibration's intrinsics and image size become the camera's, as "Apply" makes the boxes'
   // (Load Camera, the study's Use Estimate); the pose stays.
   void UseIntrinsics(const CameraIntrinsics& intrinsics);
@@ -171,6 +196,9 @@ class CQuorvistaDlg : public QDialog {
   // The study's estimate, as UseIntrinsics, with its lens model (refused in a message box when
   // its parameters are not the model's).
   void UseStudyEstimate(const StudyCamera& estimate);
+  // ApplyLens, with the fx, fy, cx, cy of intrinsics when given.
+  void ApplyLensWith(const CameraModel* intrinsics, LensModelId id, int count,
+                     const double* params);
   // F1 to F6 in any window of the program; true when taken.
   bool OnCommandKey(int qtKey);
   void Warn(const QString& text);
@@ -195,6 +223,8 @@ class CQuorvistaDlg : public QDialog {
   bool m_studyPlaced = false;
   LensModelWindow* m_lensModel = nullptr;  // a window of its own, owned by the dialog
   bool m_lensModelPlaced = false;
+  FitLensWindow* m_fit = nullptr;  // a window of its own, owned by the dialog
+  bool m_fitPlaced = false;
   bool m_started = false;
   // The program's own window "image" is placed beside the dialog at start-up.
   bool m_placeImageWindow = false;

@@ -52,6 +52,7 @@ void UndistortedWindow::SetBalance(double balance) {
   // Tenths stay tenths after many steps.
   balance_ = std::clamp(std::round(balance * 10.0) / 10.0, 0.0, 1.0);
   Redraw();
+  if (changed_) changed_();
 }
 
 void UndistortedWindow::Redraw() {
@@ -84,6 +85,7 @@ void UndistortedWindow::Watch() { window_ = pictureWindow_.Window(); }
 bool UndistortedWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close) {
     open_ = false;
+    if (changed_) changed_();
     return false;
   }
   if (!open_ || event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;

@@ -4,12 +4,15 @@
 // border of the camera's image in grey. Open, it is redrawn after every command and key of the
 // dialog (Redraw). In it, [ and ] lower and raise the balance by 0.1 within [0, 1]; the picture's
 // last line says the balance. The navigation keys reach the dialog from it as from the window
-// "image". Its close box closes it until Open.
+// "image". Its close box closes it until Open. What its balance or its being open shapes elsewhere
+// (the lens window's outline, the matrices' K') follows through SetChanged.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <functional>
 #include <opencv2/core.hpp>
 #include <string>
+#include <utility>
 
 #include "state/viewer_state.h"
 #include "ui/image_window.h"
@@ -37,6 +40,8 @@ class UndistortedWindow : public QObject {
   double Balance() const { return balance_; }
   double FovScale() const { return fovScale_; }
   void SetBalance(double balance);
+  // Called after [ or ] changed the balance and after the close box closed the window.
+  void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
   // The undistorted picture as drawn (without the line of the balance), empty when it could not
   // be drawn; what was shown in the window has the balance line beneath.
   const cv::Mat& Picture() const { return picture_; }
@@ -60,4 +65,5 @@ class UndistortedWindow : public QObject {
   bool open_ = false;
   bool placed_ = false;
   QPointer<QWidget> window_;
+  std::function<void()> changed_;
 };

@@ -673,3 +673,29 @@ TEST(FormatMatricesJson, LensModelAndFieldOfView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The undistorted view's K': its label with the balance and fov scale, then three rows that read
+// back to K to the ten digits shown (relative 1e-9).
+TEST(FormatUndistortedText, LabelAndRowsThatReadBack) {
+  const double K[3][3] = {{287.123456789, 0.0, 321.5}, {0.0, 290.25, 239.75}, {0.0, 0.0, 1.0}};
+  const std::string text = FormatUndistortedText(K, 0.3, 1.25);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 4u) << text;
+  EXPECT_EQ(lines[0].rfind("K' (undistorted view, balance 0.3, fov scale 1.25)", 0), 0u) << text;
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    const std::string& row = lines[1 + r];
+    ASSERT_EQ(row.rfind("  [", 0), 0u) << row;
+    EXPECT_EQ(row.size(), lines[1].size()) << row;
+    std::istringstream in(row.substr(3, row.rfind(']') - 3));
+    for (int c = 0; c < 3; ++c) {
+      double value = NAN;
+      ASSERT_TRUE(in >> value) << row;
+      EXPECT_LE(std::fabs(value - K[r][c]), 1e-9 * std::fabs(K[r][c])) << row;
+    }
+  }
+}
+
+}  // namespace

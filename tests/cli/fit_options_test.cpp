@@ -150,23 +150,35 @@ TEST(FitOptions, RefusedAndFailedRuns) {
 }
 
 TEST(FitOptions, CameraComparedWithItsOwnFileIsZero) {
-  qvtest::TempWorkDir dir;
-  dir.Write("cam.cfg",
-            "0\n0.5\n0.5\n0.5\n0\n-10\n300\n310\n322\n236\n-0.2\n0.05\n0.001\n0\n640\n480\n");
-  ASSERT_EQ(RunArgs({"--settings", "cam.cfg", "--save-camera", "cam.yml"}).status, 0);
-  const CliRun run = RunArgs({"--settings", "cam.cfg", "--compare", "cam.yml", "--compare-rotation",
-                              "--compare-report", "c.json", "--lens", "c.png"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  const nlohmann::json report = nlohmann::json::parse(qvtest::ReadFile("c.json"));
-  // The file holds the intrinsics to 17 digits: the same camera, distances of a ray's rounding.
-  EXPECT_LE(report["rms"].get<double>(), 1e-8);
-  EXPECT_LE(report["max"].get<double>(), 1e-8);
-  EXPECT_LE(report["corner_max"].get<double>(), 1e-8);
-  EXPECT_EQ(report["same_size"].get<bool>(), true);
-  EXPECT_LE(report["rotation_deg"].get<double>(), 1e-9);
-  const cv::Mat picture = cv::imread("c.png", cv::IMREAD_UNCHANGED);
-  EXPECT_EQ(picture.type(), CV_8UC3);
+  // A brown4 lens, and a fisheye (whose file names its model: the comparison must read the file's
+  // camera with its own lens, not as k1 k2 p1 p2).
+  const struct {
+    const char* name;
+    std::vector<std::string> camera;
+  } cases[] = {
+      {"brown4", {"--settings", "cam.cfg"}},
+      {"fisheye", {"--settings", "cam.cfg", "--lens-model", "fisheye:0.05,-0.01,0.002,-0.0005"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::TempWorkDir dir;
+    dir.Write("cam.cfg",
+              "0\n0.5\n0.5\n0.5\n0\n-10\n300\n310\n322\n236\n-0.2\n0.05\n0.001\n0\n640\n480\n");
+    ASSERT_EQ(RunArgs(With(c.camera, {"--save-camera", "cam.yml"})).status, 0);
+    const CliRun run = RunArgs(With(c.camera, {"--compare", "cam.yml", "--compare-rotation",
+                                               "--compare-report", "c.json", "--lens", "c.png"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json report = nlohmann::json::parse(qvtest::ReadFile("c.json"));
+    // The file holds the intrinsics to 17 digits: the same camera, distances of a ray's rounding.
+    EXPECT_LE(report["rms"].get<double>(), 1e-8);
+    EXPECT_LE(report["max"].get<double>(), 1e-8);
+    EXPECT_LE(report["corner_max"].get<double>(), 1e-8);
+    EXPECT_EQ(report["same_size"].get<bool>(), true);
+    EXPECT_LE(report["rotation_deg"].get<double>(), 1e-9);
+    const cv::Mat picture = cv::imread("c.png", cv::IMREAD_UNCHANGED);
+    EXPECT_EQ(picture.type(), CV_8UC3);
+  }
 }
 
 // Every lens model compared with the file the program wrote of it reads back its own model (a file

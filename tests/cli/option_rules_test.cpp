@@ -67,6 +67,7 @@ const std::map<std::string, std::string>& SampleValues() {
       {"--fit-lens", "opencv:5"},
       {"--fit-angle", "40"},
       {"--compare", "cam.yml"},
+      {"--compare-id", "1"},
       {"--balance", "0.5"},
       {"--fov-scale", "1.5"},
   };

@@ -2,17 +2,23 @@
 // closed at start-up; F6 (and its menu entry "Undistorted View", ticked while open) opens it with
 // exactly the picture the command line's --undistorted writes for the same camera and balance; [
 // and ] step the balance by 0.1 and stop at 0 and 1; it follows Apply; the navigation keys walk
-// the camera from it; F6 closes it, and so does its close box.
+// the camera from it; F6 closes it, and so does its close box. While it is open, the window
+// "Camera Matrices" ends with its K' (FormatUndistortedText of UndistortedCamera's view) and
+// follows [ and ]; closed, the matrices' text is FormatMatricesText's, character for character.
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <opencv2/imgcodecs.hpp>
 #include <string>
 
+#include "calibration/camera_matrices.h"
+#include "lensfit/undistorted_camera.h"
 #include "support/cli_support.h"
 #include "support/image_support.h"
 #include "ui/control_ids.h"
+#include "ui/matrices_window.h"
 #include "ui/undistorted_window.h"
 #include "ui_test_support.h"
 
@@ -117,6 +123,53 @@ TEST_F(UndistortedWindowTest, ShowsWhatTheCommandLineDrawsAndFollowsBalanceAndCa
   dlg_->Undistorted().Window()->close();
   EXPECT_FALSE(dlg_->UndistortedOpen());
   EXPECT_FALSE(MenuEntryChecked());
+}
+
+TEST_F(UndistortedWindowTest, TheMatricesShowKPrimeWhileItIsOpen) {
+  dir_.Write("settings.cfg", kSettings);
+  Open();
+  dlg_->ToggleMatrices();
+  ASSERT_TRUE(dlg_->MatricesShown());
+  const auto matrices = [this] {
+    return FormatMatricesText(
+        ComputeCameraMatrices(State().m_camera, State().m_imageWidth, State().m_imageHeight));
+  };
+  const auto withKPrime = [this, &matrices](double balance) {
+    UndistortedView view;
+    std::string message;
+    EXPECT_TRUE(UndistortedCamera(State().m_camera, State().m_imageWidth, State().m_imageHeight,
+                                  balance, 1.0, view, message))
+        << message;
+    return matrices() + FormatUndistortedText(view.K, balance, 1.0);
+  };
+  const auto shown = [this] { return dlg_->Matrices().Text()->toPlainText().toStdString(); };
+  const std::string closed = shown();
+  EXPECT_EQ(closed, matrices());
+  EXPECT_EQ(closed.find("K'"), std::string::npos);
+
+  QTest::keyClick(EditBox(kIdcCamX), Qt::Key_F6);
+  ASSERT_TRUE(dlg_->UndistortedOpen());
+  EXPECT_EQ(shown(), withKPrime(0.0));
+  EXPECT_NE(shown().find("K' (undistorted view, balance 0, fov scale 1)"), std::string::npos);
+  KeyInWindow(Qt::Key_BracketRight);
+  KeyInWindow(Qt::Key_BracketRight);
+  EXPECT_EQ(shown(), withKPrime(0.2));
+  // A key that walks the camera: R, C, t and P follow, K' stays.
+  KeyInWindow(Qt::Key_Up);
+  EXPECT_EQ(shown(), withKPrime(0.2));
+  EXPECT_NE(shown(), closed);
+  // Another lens: K' follows.
+  TypeInto(EditBox(kIdcK1), QStringLiteral("-0.1"));
+  ClickButton(ButtonOf(kIdcApply));
+  EXPECT_EQ(shown(), withKPrime(0.2));
+
+  // Closed (F6, then its close box after opening it again): the matrices alone.
+  QTest::keyClick(EditBox(kIdcCamX), Qt::Key_F6);
+  EXPECT_EQ(shown(), matrices());
+  dlg_->ToggleUndistorted();
+  EXPECT_EQ(shown(), withKPrime(0.2));
+  dlg_->Undistorted().Window()->close();
+  EXPECT_EQ(shown(), matrices());
 }
 
 }  // namespace
