@@ -107,6 +107,9 @@ FitLensWindow::FitLensWindow(QWidget* parent, Hooks hooks)
   layout->addWidget(figures_);
   layout->addStretch();
   layout->addLayout(buttons);
+  // The window takes the size its contents ask for, so that the figures and the fitted camera's
+  // numbers, a few lines or many, are never cut off.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(fitButton_, &QPushButton::clicked, this, &FitLensWindow::Fit);
   connect(useButton_, &QPushButton::clicked, this, &FitLensWindow::UseFit);
