@@ -32,42 +32,7 @@ FIND_PICTURE=$(realpath "$2")
 CLOSE_WINDOW=$(realpath "$3")
 EXAMPLES=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../examples")
 
-for tool in Xvfb xdotool import; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-# In a sanitizer build, what the X11 platform and D-Bus keep until exit is not our leak.
-export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && sed 's/^/  quorvista: /' "$work/app.log"
-  exit 1
-}
-
-# Polls a command for up to $1 tenths of a second; true as soon as it succeeds.
-poll() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/e2e_common.sh"
 
 # --- Without a display the program says so in one line and ends with status 1, whatever the
 # --- reason: no display named, a display that cannot be reached, a platform that cannot start.
@@ -87,16 +52,8 @@ no_display_case "no display (DISPLAY is not set)" QT_QPA_PLATFORM=xcb
 no_display_case "cannot open a display with the platform 'nonesuch'" QT_QPA_PLATFORM=nonesuch
 echo "ok: without a display, one line and status 1"
 
-# --- A virtual X server of our own, on a display number it picks itself. ------------------------
-Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-poll 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-echo "display $DISPLAY"
-
-find_window() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
-has_window() { [ -n "$(find_window "$1")" ]; }
+# --- A virtual X server of our own. -------------------------------------------------------------
+start_xvfb
 
 # Starts the program in the folder run_dir (whose settings.cfg, if any, it reads as the command
 # line run there does) and finds its windows "image" and "Quorvista".
@@ -185,13 +142,6 @@ capture_menu() {
   sleep 0.3
 }
 
-# Focuses a window and presses keys in it.
-press() {
-  local window=$1
-  shift
-  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
-  timeout 30 xdotool key --delay 60 "$@" || fail "cannot press $*"
-}
 
 expect_picture "" "first picture"
 

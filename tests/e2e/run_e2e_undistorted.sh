@@ -18,42 +18,7 @@ set -u
 QUORVISTA=$(realpath "$1")
 FIND_PICTURE=$(realpath "$2")
 
-for tool in Xvfb xdotool import; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-# In a sanitizer build, what the X11 platform and D-Bus keep until exit is not our leak.
-export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/app.log" ] && sed 's/^/  quorvista: /' "$work/app.log"
-  exit 1
-}
-
-# Polls a command for up to $1 tenths of a second; true as soon as it succeeds.
-poll() {
-  local tenths=$1
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/e2e_common.sh"
 
 # --- The settings: the start camera looking at the box, through a fisheye. ----------------------
 run_dir="$work/run"
@@ -76,24 +41,9 @@ cmp -s "$work/balance0.png" "$work/pinhole.png" &&
 cmp -s "$work/balance0.png" "$work/balance2.png" &&
   fail "--balance 0.2 draws the same undistorted picture as balance 0"
 
-# --- A virtual X server of our own, on a display number it picks itself. ------------------------
-Xvfb -displayfd 3 -screen 0 2400x1600x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-poll 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-echo "display $DISPLAY"
+# --- A virtual X server of our own. -------------------------------------------------------------
+start_xvfb
 
-find_window() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1; }
-has_window() { [ -n "$(find_window "$1")" ]; }
-
-# Focuses a window and presses keys in it.
-press() {
-  local window=$1
-  shift
-  timeout 10 xdotool windowfocus --sync "$window" || fail "cannot focus window $window"
-  timeout 30 xdotool key --delay 60 "$@" || fail "cannot press $*"
-}
 
 (cd "$run_dir" && exec "$QUORVISTA") > "$work/app.log" 2>&1 &
 app_pid=$!
