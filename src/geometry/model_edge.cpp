@@ -9,6 +9,8 @@
 namespace {
 
 constexpr int kBisectionSteps = 80;
+// An edge passing closer to the centre than this fraction of its ends' distances passes through it.
+constexpr double kThroughCentre = 1e-12;
 
 struct Vec3 {
   double x, y, z;
@@ -43,7 +45,12 @@ bool ViewEdge(const Vec3& a, const Vec3& b, EdgeView& view) {
   view.d = Scale(ab, 1.0 / length);
   const Vec3 foot = Sub(a, Scale(view.d, Dot(a, view.d)));
   view.h = Norm(foot);
-  if (!(view.h > 0.0) || !std::isfinite(view.h)) return false;
+  // Through the centre, to within the rounding of the ends' camera coordinates (a few units in
+  // the last place of the farther end's distance): the plane of the edge's rays would be that
+  // rounding's, not the edge's.
+  if (!(view.h > kThroughCentre * std::max(Norm(a), Norm(b))) || !std::isfinite(view.h)) {
+    return false;
+  }
   view.n = Scale(foot, 1.0 / view.h);
   view.a = a;
   view.b = b;

@@ -170,6 +170,15 @@ TEST(ModelEdge, NearSphereAndDomainCut) {
   // Through the centre: nothing.
   EXPECT_FALSE(ModelEdge(Camera(LensModelId::kFisheye, {0, 0, 0, 0}, 100), {0, 1, 0}, {0, 2, 0},
                          EDGE_LINE, 0.01, kWidth, kHeight, pieces));
+  // Through the centre of a camera turned by an angle whose rotation rounds: the ends' camera
+  // coordinates put the edge 1e-17 off the centre, and a plane of rounding noise once drew a dot
+  // beside the end's pixel.
+  CameraModel turned = Camera(LensModelId::kFisheye, {0, 0, 0, 0}, 10);
+  turned.cx = 32;
+  turned.cy = 24;
+  SetPose(turned, 0.5, 0, 0, -0x1.0c0c78e1p+13, -40);
+  EXPECT_FALSE(ModelEdge(turned, {0, 0, 0}, {1, 0, 0}, EDGE_SEGMENT, 0.01, 64, 48, pieces));
+  EXPECT_EQ(pieces.Count(), 0u);
 }
 
 }  // namespace
